@@ -1,0 +1,16 @@
+#pragma once
+
+#include "PortResolver.h"
+
+#include <QStringList>
+
+#include <optional>
+
+struct CommandLine {
+    PortResolver ports;
+    // Set when the program is to end at once: 0 after --help, 2 after a bad argument.
+    std::optional<int> exitCode;
+};
+
+// Reads --device NAME=PATH (repeatable) and --help; prints usage or the error itself.
+CommandLine ParseCommandLine(const QStringList& arguments);

@@ -1,0 +1,230 @@
+#include "Dialog.h"
+
+#include "DataExchange.h"
+#include "WindowMessage.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPainter>
+#include <QPaintEvent>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimerEvent>
+
+CDialog::CDialog(const DialogTemplate& dialogTemplate, QWidget* parent)
+    : QDialog(parent), m_template(dialogTemplate) {
+    setWindowTitle(QString::fromUtf8(m_template.caption));
+    const QRect client = MapDialogRect(0, 0, m_template.width, m_template.height);
+    setFixedSize(client.size());
+    m_clientImage = QImage(client.size(), QImage::Format_RGB32);
+    m_clientImage.fill(palette().color(QPalette::Window));
+    CreateControls();
+    // The framework's own OK and cancel commands end the modal run.
+    if (auto* ok = qobject_cast<QAbstractButton*>(GetDlgItem(kIdOk))) {
+        connect(ok, &QAbstractButton::clicked, this, [this] {
+            UpdateData(true);
+            accept();
+        });
+    }
+    if (auto* cancel = qobject_cast<QAbstractButton*>(GetDlgItem(kIdCancel))) {
+        connect(cancel, &QAbstractButton::clicked, this, &QDialog::reject);
+    }
+}
+
+CDialog::~CDialog() = default;
+
+namespace {
+QWidget* MakeControl(const ControlSpec& spec, QWidget* parent) {
+    const QString caption = spec.caption ? QString::fromUtf8(spec.caption) : QString();
+    switch (spec.kind) {
+    case ControlKind::PushButton:
+    case ControlKind::DefPushButton: {
+        auto* button = new QPushButton(caption, parent);
+        // Enter never clicks a button by itself; only the template's default button takes it.
+        button->setAutoDefault(false);
+        button->setDefault(spec.kind == ControlKind::DefPushButton);
+        return button;
+    }
+    case ControlKind::GroupBox: {
+        auto* group = new QGroupBox(caption, parent);
+        group->setAlignment(Qt::AlignHCenter);
+        group->setFlat((spec.style & (StyleSunken | StyleClientEdge)) == 0);
+        return group;
+    }
+    case ControlKind::ProgressBar: {
+        auto* bar = new QProgressBar(parent);
+        bar->setOrientation((spec.style & StyleVertical) ? Qt::Vertical : Qt::Horizontal);
+        bar->setTextVisible(false);
+        return bar;
+    }
+    case ControlKind::StaticText: {
+        auto* label = new QLabel(caption, parent);
+        label->setAlignment((spec.style & StyleLeft) ? Qt::AlignLeft | Qt::AlignVCenter
+                                                     : Qt::AlignCenter);
+        if (spec.style & StyleSunken) {
+            label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        }
+        return label;
+    }
+    case ControlKind::CheckBox:
+        return new QCheckBox(caption, parent);
+    case ControlKind::ComboBox: {
+        auto* combo = new QComboBox(parent);
+        combo->setEditable(true);
+        combo->setInsertPolicy(QComboBox::NoInsert);
+        return combo;
+    }
+    case ControlKind::Icon: {
+        auto* label = new QLabel(parent);
+        label->setAlignment(Qt::AlignCenter);
+        return label;
+    }
+    }
+    return nullptr;
+}
+} // namespace
+
+void CDialog::CreateControls() {
+    for (const ControlSpec& spec : m_template.controls) {
+        QWidget* control = MakeControl(spec, this);
+        QRect rect = MapDialogRect(spec.x, spec.y, spec.w, spec.h);
+        if (spec.kind == ControlKind::ComboBox) {
+            // The template's height includes the drop-down list; the closed box keeps its own.
+            rect.setHeight(control->sizeHint().height());
+        }
+        control->setGeometry(rect);
+        control->setFocusPolicy((spec.style & StyleTabStop) ? Qt::StrongFocus : Qt::NoFocus);
+        if (spec.id != kNoId) {
+            control->setObjectName(QString::number(spec.id));
+            m_items.emplace(spec.id, control);
+        }
+    }
+    for (const ComboItems& init : m_template.comboItems) {
+        if (auto* combo = qobject_cast<QComboBox*>(GetDlgItem(init.id))) {
+            for (const char* item : init.items) {
+                combo->addItem(QString::fromUtf8(item));
+            }
+        }
+    }
+}
+
+int CDialog::DoModal() {
+    Create();
+    const int result = exec();
+    Destroy();
+    return result;
+}
+
+void CDialog::Create() {
+    if (m_created) {
+        return;
+    }
+    m_created = true;
+    OnInitDialog();
+}
+
+void CDialog::Destroy() {
+    if (!m_created) {
+        return;
+    }
+    m_created = false;
+    OnDestroy();
+    m_timers.clear();
+}
+
+bool CDialog::OnInitDialog() {
+    UpdateData(false);
+    return true;
+}
+
+QWidget* CDialog::GetDlgItem(int id) const {
+    const auto it = m_items.find(id);
+    return it == m_items.end() ? nullptr : it->second;
+}
+
+bool CDialog::UpdateData(bool saveAndValidate) {
+    DataExchange dx(*this, saveAndValidate);
+    DoDataExchange(dx);
+    return true;
+}
+
+void CDialog::SetTimer(unsigned id, int milliseconds) {
+    m_timers[id].start(milliseconds, this);
+}
+
+void CDialog::KillTimer(unsigned id) {
+    const auto it = m_timers.find(id);
+    if (it != m_timers.end()) {
+        it->second.stop();
+    }
+}
+
+bool CDialog::IsTimerRunning(unsigned id) const {
+    const auto it = m_timers.find(id);
+    return it != m_timers.end() && it->second.isActive();
+}
+
+void CDialog::InvalidateClient(const QRect& rect) {
+    update(rect);
+}
+
+void CDialog::OnClicked(int id, std::function<void()> handler) {
+    if (auto* button = qobject_cast<QAbstractButton*>(GetDlgItem(id))) {
+        connect(button, &QAbstractButton::clicked, this, [handler = std::move(handler)] { handler(); });
+    }
+}
+
+void CDialog::OnKillFocus(int id, std::function<void()> handler) {
+    if (QWidget* control = GetDlgItem(id)) {
+        control->installEventFilter(this);
+        m_killFocusHandlers[control] = std::move(handler);
+    }
+}
+
+void CDialog::OnMessage(unsigned message,
+                        std::function<long(std::uintptr_t, std::intptr_t)> handler) {
+    m_messageHandlers[message] = std::move(handler);
+}
+
+void CDialog::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    painter.drawImage(event->rect(), m_clientImage, event->rect());
+}
+
+void CDialog::timerEvent(QTimerEvent* event) {
+    for (auto& [id, timer] : m_timers) {
+        if (timer.timerId() == event->timerId()) {
+            OnTimer(id);
+            return;
+        }
+    }
+    QDialog::timerEvent(event);
+}
+
+bool CDialog::event(QEvent* event) {
+    if (event->type() == WindowMessage::EventType()) {
+        auto* message = static_cast<WindowMessage*>(event);
+        if (message->BeginDispatch()) {
+            const auto it = m_messageHandlers.find(message->Message());
+            const long result =
+                it == m_messageHandlers.end() ? 0 : it->second(message->WParam(), message->LParam());
+            message->EndDispatch(result);
+        }
+        return true;
+    }
+    return QDialog::event(event);
+}
+
+bool CDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusOut) {
+        // Opening the drop-down list is not a loss of focus.
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        const auto it = m_killFocusHandlers.find(watched);
+        if (it != m_killFocusHandlers.end() && reason != Qt::PopupFocusReason) {
+            it->second();
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "DialogTemplate.h"
+
+#include <QBasicTimer>
+#include <QDialog>
+#include <QImage>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <vector>
+
+class DataExchange;
+class WindowMessage;
+
+// A dialog built from a control template, standing in for the original dialog framework:
+// controls by id, a bulk data exchange, timers by id, window messages and an off-screen
+// client image drawn under the controls.
+class CDialog : public QDialog {
+public:
+    explicit CDialog(const DialogTemplate& dialogTemplate, QWidget* parent = nullptr);
+    ~CDialog() override;
+
+    // Initialisation, the modal run and destruction; returns the dialog's result.
+    int DoModal();
+    // Initialisation and destruction without a modal run, for tools and tests.
+    void Create();
+    void Destroy();
+
+    QWidget* GetDlgItem(int id) const;
+    template <class Widget> Widget* DlgItem(int id) const { return static_cast<Widget*>(GetDlgItem(id)); }
+
+    // Walks the bindings of DoDataExchange: true reads the controls, false writes them.
+    bool UpdateData(bool saveAndValidate = true);
+
+    // Starts a periodic timer for the id, or restarts it from zero if it runs.
+    void SetTimer(unsigned id, int milliseconds);
+    void KillTimer(unsigned id);
+    bool IsTimerRunning(unsigned id) const;
+
+    // The client area's off-screen image, shown under the controls.
+    QImage& ClientImage() { return m_clientImage; }
+    // Repaints the given part of the client image on screen.
+    void InvalidateClient(const QRect& rect);
+
+    const DialogTemplate& Template() const { return m_template; }
+
+protected:
+    virtual bool OnInitDialog();
+    virtual void OnDestroy() {}
+    virtual void OnTimer(unsigned /*id*/) {}
+    virtual void DoDataExchange(DataExchange& /*dx*/) {}
+
+    // Event map hooks, connected once by OnInitDialog of a derived window.
+    void OnClicked(int id, std::function<void()> handler);
+    void OnKillFocus(int id, std::function<void()> handler);
+    void OnMessage(unsigned message, std::function<long(std::uintptr_t, std::intptr_t)> handler);
+
+    void paintEvent(QPaintEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void CreateControls();
+
+    const DialogTemplate& m_template;
+    std::map<int, QWidget*> m_items;
+    std::map<unsigned, QBasicTimer> m_timers;
+    std::map<QObject*, std::function<void()>> m_killFocusHandlers;
+    std::map<unsigned, std::function<long(std::uintptr_t, std::intptr_t)>> m_messageHandlers;
+    QImage m_clientImage;
+    bool m_created = false;
+};

@@ -1,0 +1,5 @@
+#include "MonitorDlg.h"
+
+void CMonitorDlg::OnPortKillFocus() {}
+void CMonitorDlg::OnOpen() {}
+void CMonitorDlg::OnCloseButton() {}

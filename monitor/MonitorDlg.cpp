@@ -1,0 +1,203 @@
+#include "MonitorDlg.h"
+
+#include "AboutDlg.h"
+#include "AppIcon.h"
+#include "BeepPlayerFactory.h"
+#include "DataExchange.h"
+#include "Templates.h"
+
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+
+namespace {
+enum class Binding { Control, Text, SelectorText, Check };
+
+struct BindingEntry {
+    int id;
+    Binding kind;
+    QString MonitorState::*text = nullptr;
+    int MonitorState::*check = nullptr;
+};
+
+// Members bound to controls, in the order one exchange walks them.
+const BindingEntry kBindings[] = {
+    {IDC_PORT, Binding::Control},
+    {IDC_PROGRESS_BAR, Binding::Control},
+    {IDC_SPO2, Binding::Text, &MonitorState::m_strSpo2},
+    {IDC_PULSE_RATE, Binding::Text, &MonitorState::m_strPulseRate},
+    {IDC_WAVE_GAIN, Binding::Text, &MonitorState::m_strWaveGain},
+    {IDC_PORT, Binding::SelectorText, &MonitorState::m_strPort},
+    {IDC_BEEP, Binding::Text, &MonitorState::m_strBeep},
+    {IDC_RX_STATUS, Binding::Text, &MonitorState::m_strRxStatus},
+    {IDC_SOUND_OFF, Binding::Check, nullptr, &MonitorState::m_bSoundOff},
+    {IDC_STATUS, Binding::Text, &MonitorState::m_strStatus},
+    {IDC_PI, Binding::Text, &MonitorState::m_strPi},
+    {IDC_VERSION, Binding::Text, &MonitorState::m_strVersion},
+    {IDC_FLAG, Binding::Text, &MonitorState::m_strFlag},
+    {IDC_AUTO_GAIN_OFF, Binding::Check, nullptr, &MonitorState::m_bAutoGainOff},
+    {IDC_AUTO_GAIN_ON, Binding::Check, nullptr, &MonitorState::m_bAutoGainOn},
+    {IDC_AVERAGE, Binding::Text, &MonitorState::m_strAverage},
+    {IDC_RR_INTERVAL, Binding::Text, &MonitorState::m_strRrInterval},
+};
+
+enum class MapEvent { KillFocus, Clicked, Message };
+
+struct EventMapEntry {
+    MapEvent event;
+    int id;  // control id, or the message id
+    void (CMonitorDlg::*command)() = nullptr;
+    long (CMonitorDlg::*message)(std::uintptr_t, std::intptr_t) = nullptr;
+};
+
+// Control notifications and window messages. Window events (system command, paint, timer,
+// destruction, control colours) reach their handlers through the dialog's own overrides.
+// Entries for ids that no control issues stay and never fire.
+const EventMapEntry kEventMap[] = {
+    {MapEvent::KillFocus, IDC_PORT, &CMonitorDlg::OnPortKillFocus},
+    {MapEvent::Clicked, IDC_OPEN, &CMonitorDlg::OnOpen},
+    {MapEvent::Clicked, IDC_CLOSE, &CMonitorDlg::OnCloseButton},
+    {MapEvent::Clicked, IDC_RR_INTERVAL, &CMonitorDlg::OnCmdCall},
+    {MapEvent::Clicked, IDC_CMD_NEXT, &CMonitorDlg::OnCmdNext},
+    {MapEvent::Clicked, IDC_AUTO_GAIN_OFF, &CMonitorDlg::OnAutoGainOff},
+    {MapEvent::Clicked, IDC_SOUND_OFF, &CMonitorDlg::OnSoundOff},
+    {MapEvent::Clicked, IDC_AUTO_GAIN_ON, &CMonitorDlg::OnAutoGainOn},
+    {MapEvent::Clicked, IDC_CMD_STOP, &CMonitorDlg::OnCmdStop},
+    {MapEvent::Clicked, IDC_AVG_2, &CMonitorDlg::OnAvg2},
+    {MapEvent::Clicked, IDC_AVG_4, &CMonitorDlg::OnAvg4},
+    {MapEvent::Clicked, IDC_AVG_8, &CMonitorDlg::OnAvg8},
+    {MapEvent::Message, WM_COMM_RECEIVE, nullptr, &CMonitorDlg::OnCommReceive},
+    {MapEvent::Clicked, IDC_AVG_16, &CMonitorDlg::OnAvg16},
+};
+} // namespace
+
+CMonitorDlg::CMonitorDlg(const PortResolver& ports, QWidget* parent)
+    : CDialog(MonitorDialogTemplate(), parent), m_hIcon(LoadAppIcon()),
+      m_beepPlayer(MakeBeepPlayer()) {
+    m_comm.SetPortResolver(ports);
+}
+
+CMonitorDlg::~CMonitorDlg() = default;
+
+void CMonitorDlg::DoDataExchange(DataExchange& dx) {
+    for (const BindingEntry& binding : kBindings) {
+        switch (binding.kind) {
+        case Binding::Control:
+            if (binding.id == IDC_PORT) {
+                dx.Control(binding.id, m_cbPort);
+            } else {
+                dx.Control(binding.id, m_progressBar);
+            }
+            break;
+        case Binding::Text:
+            dx.Text(binding.id, this->*binding.text);
+            break;
+        case Binding::SelectorText:
+            dx.SelectorText(binding.id, this->*binding.text);
+            break;
+        case Binding::Check:
+            dx.Check(binding.id, this->*binding.check);
+            break;
+        }
+    }
+}
+
+void CMonitorDlg::ConnectEventMap() {
+    for (const EventMapEntry& entry : kEventMap) {
+        switch (entry.event) {
+        case MapEvent::KillFocus:
+            OnKillFocus(entry.id, [this, handler = entry.command] { (this->*handler)(); });
+            break;
+        case MapEvent::Clicked:
+            OnClicked(entry.id, [this, handler = entry.command] { (this->*handler)(); });
+            break;
+        case MapEvent::Message:
+            OnMessage(entry.id, [this, handler = entry.message](std::uintptr_t w, std::intptr_t l) {
+                return (this->*handler)(w, l);
+            });
+            break;
+        }
+    }
+    // A choice in the port selector is kept at once, so a later writing exchange keeps it.
+    auto* selector = DlgItem<QComboBox>(IDC_PORT);
+    connect(selector, &QComboBox::activated, this,
+            [this, selector](int index) { m_strPort = selector->itemText(index); });
+    connect(selector->lineEdit(), &QLineEdit::textEdited, this,
+            [this](const QString& text) { m_strPort = text; });
+}
+
+bool CMonitorDlg::OnInitDialog() {
+    CDialog::OnInitDialog();
+    ConnectEventMap();
+
+    setWindowIcon(m_hIcon);
+
+    m_nIdleTicks = 0;
+    m_nLinkLost = 0;
+    m_nStreamCount = 0;
+    m_nFrameLen = 0;
+    m_bInFrame = 0;
+    m_byFlagOk = 0;
+    m_nTraceX = 20;
+    m_nTraceY = 183;
+    m_byPort = 1;
+    m_cbPort->setCurrentIndex(1);
+    m_strPort = QStringLiteral("COM1");
+
+    CreateFonts();
+
+    m_progressBar->setRange(0, 10);
+    m_progressBar->setValue(0);
+
+    m_nSpo2 = kNoReading;
+    m_nPulseRate = kNoReading;
+    m_byWaveGain = 0;
+    m_byStatus = 0;
+    m_byOption = 0;
+    m_nRrInterval = 0;
+    m_nPi = 0;
+
+    SetTimer(TIMER_REFRESH, kTimerPeriodMs);
+    UpdateData(false);
+    return true;
+}
+
+void CMonitorDlg::OnSysCommand(unsigned id) {
+    if ((id & 0xFFF0u) == IDM_ABOUTBOX) {
+        CAboutDlg about(m_hIcon, this);
+        about.DoModal();
+    }
+}
+
+void CMonitorDlg::contextMenuEvent(QContextMenuEvent* event) {
+    const QString aboutText = LoadResourceString(IDS_ABOUTBOX);
+    if (aboutText.isEmpty()) {
+        return;
+    }
+    QMenu menu(this);
+    menu.addAction(aboutText, this, [this] { OnSysCommand(IDM_ABOUTBOX); });
+    menu.exec(event->globalPos());
+}
+
+void CMonitorDlg::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_A && event->modifiers() == Qt::AltModifier) {
+        OnSysCommand(IDM_ABOUTBOX);
+        return;
+    }
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        // Enter never ends the monitor.
+        event->accept();
+        return;
+    }
+    CDialog::keyPressEvent(event);
+}
+
+void CMonitorDlg::OnDestroy() {
+    OnCloseButton();
+    DeleteFonts();
+    KillTimer(TIMER_BEAT);
+    KillTimer(TIMER_REFRESH);
+}

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "BeepPlayer.h"
+#include "Comm.h"
+#include "Dialog.h"
+#include "MonitorState.h"
+#include "PortResolver.h"
+
+#include <QFont>
+#include <QIcon>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+class QComboBox;
+class QProgressBar;
+struct TraceTools;
+
+inline constexpr unsigned TIMER_BEAT = 0;
+inline constexpr unsigned TIMER_REFRESH = 2;
+inline constexpr int kTimerPeriodMs = 100;
+inline constexpr unsigned IDM_ABOUTBOX = 0x0010;
+
+// The monitor window. Its behaviour is split by concern over the monitor/ sources: window
+// (start, end, event map), fonts, connection, frame receiver, commands, trace, refresh, beat.
+class CMonitorDlg : public CDialog, public MonitorState {
+public:
+    explicit CMonitorDlg(const PortResolver& ports = {}, QWidget* parent = nullptr);
+    ~CMonitorDlg() override;
+
+    // Window.
+    bool OnInitDialog() override;
+    void OnSysCommand(unsigned id);
+    void OnDestroy() override;
+    void DoDataExchange(DataExchange& dx) override;
+
+    // Fonts and text colours.
+    void CreateFonts();
+    void AssignFont(int id, const std::optional<QFont>& font);
+    void ApplyTextColours();
+    void DeleteFonts();
+
+    // Connection control.
+    void OnPortKillFocus();
+    void OnOpen();
+    void OnCloseButton();
+
+    // Frame receiver.
+    long OnCommReceive(std::uintptr_t wParam, std::intptr_t lParam);
+    std::uint8_t ReadStreamByte();
+    void DecodeFrame();
+    std::uint32_t DecodeDigits(unsigned position, unsigned count) const;
+
+    // Device commands.
+    void SendDeviceCommand(const char* text);
+    void OnCmdCall();
+    void OnCmdNext();
+    void OnCmdStop();
+    void OnAutoGainOff();
+    void OnAutoGainOn();
+    void OnAvg2();
+    void OnAvg4();
+    void OnAvg8();
+    void OnAvg16();
+
+    // Waveform trace.
+    void PlotSample(std::uint32_t sample, TraceTools& tools);
+
+    // Readings refresh and link watchdog.
+    void OnTimer(unsigned id) override;
+
+    // Beat indicator and beep.
+    void PlayBeep();
+    QString GetExeDirectory() const;
+    void OnSoundOff();
+    // Tests replace the player with one that records requests.
+    void SetBeepPlayer(std::unique_ptr<BeepPlayer> player);
+
+    CComm m_comm;
+    QComboBox* m_cbPort = nullptr;
+    QProgressBar* m_progressBar = nullptr;
+    std::optional<QFont> m_fontLarge;
+    std::optional<QFont> m_fontMedium;
+    std::optional<QFont> m_fontRx;
+    std::optional<QFont> m_fontSmall;
+    QIcon m_hIcon;
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void ConnectEventMap();
+
+    // Set while a receive batch runs: the batch's drawing objects and its beat flag.
+    TraceTools* m_batchTools = nullptr;
+    bool m_batchBeat = false;
+    std::unique_ptr<BeepPlayer> m_beepPlayer;
+};

@@ -1,0 +1,3 @@
+#include "MonitorDlg.h"
+
+void CMonitorDlg::OnTimer(unsigned) {}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+
+// Marker value for the link-lost latch and the FLAG bit.
+inline constexpr std::uint8_t kMarkerSet = 0xAA;
+// SpO2 and pulse rate before the first readings frame.
+inline constexpr std::uint32_t kNoReading = 0xFFFF;
+
+inline constexpr std::size_t kStreamRingSize = 40000;
+inline constexpr std::size_t kFrameBufferSize = 40000;
+inline constexpr std::size_t kCommandBufferSize = 20;
+
+// The data the monitor window's concerns share. Widgets, fonts and the serial channel stay
+// with the window; everything here is plain data so the logic on it can run without a window.
+// Values are those of a freshly constructed window; OnInitDialog sets the start values.
+struct MonitorState {
+    std::uint32_t m_nRrInterval = 0;
+    std::uint8_t m_byFlagOk = 0;
+    std::uint32_t m_nPi = 0;
+    std::uint8_t m_byWaveGain = 0;
+    std::uint8_t m_byOption = 0;
+    std::uint8_t m_byStatus = 0;
+    std::uint32_t m_nPulseRate = kNoReading;
+    std::uint32_t m_nSpo2 = kNoReading;
+    std::int32_t m_nTraceY = 183;
+    std::uint8_t m_bInFrame = 0;
+    std::uint32_t m_nFrameLen = 0;
+    std::uint32_t m_nLinkLost = 0;
+    std::uint32_t m_nIdleTicks = 0;
+    std::uint32_t m_nTraceX = 20;
+    std::uint8_t m_byPort = 1;
+    std::uint32_t m_nStreamCount = 0;
+    // Write and read index of the stream ring; kept next to the ring they index.
+    std::uint32_t m_nStreamIn = 0;
+    std::uint32_t m_nStreamOut = 0;
+    std::array<std::uint8_t, kStreamRingSize> m_abStream{};
+    std::array<std::uint8_t, kFrameBufferSize> m_abFrame{};
+    std::array<std::uint8_t, kCommandBufferSize> m_abCmd{};
+
+    // Texts and check states bound to the controls.
+    QString m_strSpo2;
+    QString m_strPulseRate;
+    QString m_strWaveGain;
+    QString m_strPort;
+    QString m_strBeep;
+    QString m_strRxStatus;
+    int m_bSoundOff = 0;
+    QString m_strStatus;
+    QString m_strPi;
+    QString m_strVersion;
+    QString m_strFlag;
+    int m_bAutoGainOff = 0;
+    int m_bAutoGainOn = 0;
+    QString m_strAverage;
+    QString m_strRrInterval;
+};
+
+// Program-wide statics of the window: zero when the program loads, never reset by the window.
+extern std::int32_t g_nScaledWave;  // last scaled wave value, 0..330
+extern std::uint8_t g_nSpinState;   // RX STATUS spinner state, 0..3
+extern std::uint8_t g_nSpinCount;   // frames since the last spinner step
+extern std::uint8_t g_bAltColor;    // trace colour toggle
+extern std::uint8_t g_bBlinkOff;    // blink phase; 1 is the blank phase
+extern std::uint8_t g_nBlinkCount;  // ticks in the current blink phase

@@ -1,0 +1,4 @@
+#include "MonitorDlg.h"
+#include "TraceTools.h"
+
+void CMonitorDlg::PlotSample(std::uint32_t, TraceTools&) {}

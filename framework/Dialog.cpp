@@ -1,14 +1,15 @@
 #include "Dialog.h"
 
 #include "DataExchange.h"
+#include "FontFaces.h"
 #include "WindowMessage.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimerEvent>
@@ -18,6 +19,8 @@ CDialog::CDialog(const DialogTemplate& dialogTemplate, QWidget* parent)
     setWindowTitle(QString::fromUtf8(m_template.caption));
     const QRect client = MapDialogRect(0, 0, m_template.width, m_template.height);
     setFixedSize(client.size());
+    // Set before the controls exist, so they are created and measured in the dialog's font.
+    setFont(QFont(HangulFace(), m_template.fontPoints));
     m_clientImage = QImage(client.size(), QImage::Format_RGB32);
     m_clientImage.fill(palette().color(QPalette::Window));
     CreateControls();
@@ -50,7 +53,6 @@ QWidget* MakeControl(const ControlSpec& spec, QWidget* parent) {
     case ControlKind::GroupBox: {
         auto* group = new QGroupBox(caption, parent);
         group->setAlignment(Qt::AlignHCenter);
-        group->setFlat((spec.style & (StyleSunken | StyleClientEdge)) == 0);
         return group;
     }
     case ControlKind::ProgressBar: {
@@ -172,7 +174,8 @@ void CDialog::InvalidateClient(const QRect& rect) {
 
 void CDialog::OnClicked(int id, std::function<void()> handler) {
     if (auto* button = qobject_cast<QAbstractButton*>(GetDlgItem(id))) {
-        connect(button, &QAbstractButton::clicked, this, [handler = std::move(handler)] { handler(); });
+        connect(button, &QAbstractButton::clicked, this,
+                [handler = std::move(handler)] { handler(); });
     }
 }
 
@@ -208,8 +211,9 @@ bool CDialog::event(QEvent* event) {
         auto* message = static_cast<WindowMessage*>(event);
         if (message->BeginDispatch()) {
             const auto it = m_messageHandlers.find(message->Message());
-            const long result =
-                it == m_messageHandlers.end() ? 0 : it->second(message->WParam(), message->LParam());
+            const long result = it == m_messageHandlers.end()
+                                    ? 0
+                                    : it->second(message->WParam(), message->LParam());
             message->EndDispatch(result);
         }
         return true;

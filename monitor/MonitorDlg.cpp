@@ -6,6 +6,7 @@
 #include "DataExchange.h"
 #include "Templates.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -48,7 +49,7 @@ enum class MapEvent { KillFocus, Clicked, Message };
 
 struct EventMapEntry {
     MapEvent event;
-    int id;  // control id, or the message id
+    int id; // control id, or the message id
     void (CMonitorDlg::*command)() = nullptr;
     long (CMonitorDlg::*message)(std::uintptr_t, std::intptr_t) = nullptr;
 };
@@ -132,6 +133,18 @@ void CMonitorDlg::ConnectEventMap() {
 bool CMonitorDlg::OnInitDialog() {
     CDialog::OnInitDialog();
     ConnectEventMap();
+    // Palettes stand in for the control colour query.
+    ApplyTextColours();
+
+    // The window manager owns the system menu: the About item lives in the context menu,
+    // and its mnemonic works on the whole window.
+    const QString aboutText = LoadResourceString(IDS_ABOUTBOX);
+    if (!aboutText.isEmpty()) {
+        auto* about = new QAction(aboutText, this);
+        about->setShortcut(QKeySequence(Qt::ALT | Qt::Key_A));
+        connect(about, &QAction::triggered, this, [this] { OnSysCommand(IDM_ABOUTBOX); });
+        addAction(about);
+    }
 
     setWindowIcon(m_hIcon);
 
@@ -148,6 +161,17 @@ bool CMonitorDlg::OnInitDialog() {
     m_strPort = QStringLiteral("COM1");
 
     CreateFonts();
+    m_strSpo2 = QStringLiteral("---");
+    m_strPulseRate = QStringLiteral("---");
+    m_strStatus = QStringLiteral("---");
+    m_strWaveGain = QStringLiteral("-");
+    AssignFont(IDC_RX_STATUS, m_fontRx);
+    m_strRxStatus = QStringLiteral("대기");
+    m_strFlag = QStringLiteral("-");
+    m_strVersion = QStringLiteral("---");
+    m_strPi = QStringLiteral("--.--");
+    m_strAverage = QStringLiteral("-");
+    m_strRrInterval.clear();
 
     m_progressBar->setRange(0, 10);
     m_progressBar->setValue(0);
@@ -173,20 +197,15 @@ void CMonitorDlg::OnSysCommand(unsigned id) {
 }
 
 void CMonitorDlg::contextMenuEvent(QContextMenuEvent* event) {
-    const QString aboutText = LoadResourceString(IDS_ABOUTBOX);
-    if (aboutText.isEmpty()) {
+    if (actions().isEmpty()) {
         return;
     }
     QMenu menu(this);
-    menu.addAction(aboutText, this, [this] { OnSysCommand(IDM_ABOUTBOX); });
+    menu.addActions(actions());
     menu.exec(event->globalPos());
 }
 
 void CMonitorDlg::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_A && event->modifiers() == Qt::AltModifier) {
-        OnSysCommand(IDM_ABOUTBOX);
-        return;
-    }
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         // Enter never ends the monitor.
         event->accept();

@@ -39,15 +39,15 @@ CDialog::CDialog(const DialogTemplate& dialogTemplate, QWidget* parent)
 CDialog::~CDialog() = default;
 
 namespace {
-QWidget* MakeControl(const ControlSpec& spec, QWidget* parent) {
-    const QString caption = spec.caption ? QString::fromUtf8(spec.caption) : QString();
-    switch (spec.kind) {
+QWidget* MakeControl(const ControlSpec& control, QWidget* parent) {
+    const QString caption = control.caption ? QString::fromUtf8(control.caption) : QString();
+    switch (control.kind) {
     case ControlKind::PushButton:
     case ControlKind::DefPushButton: {
         auto* button = new QPushButton(caption, parent);
         // Enter never clicks a button by itself; only the template's default button takes it.
         button->setAutoDefault(false);
-        button->setDefault(spec.kind == ControlKind::DefPushButton);
+        button->setDefault(control.kind == ControlKind::DefPushButton);
         return button;
     }
     case ControlKind::GroupBox: {
@@ -57,15 +57,15 @@ QWidget* MakeControl(const ControlSpec& spec, QWidget* parent) {
     }
     case ControlKind::ProgressBar: {
         auto* bar = new QProgressBar(parent);
-        bar->setOrientation((spec.style & StyleVertical) ? Qt::Vertical : Qt::Horizontal);
+        bar->setOrientation((control.style & StyleVertical) ? Qt::Vertical : Qt::Horizontal);
         bar->setTextVisible(false);
         return bar;
     }
     case ControlKind::StaticText: {
         auto* label = new QLabel(caption, parent);
-        label->setAlignment((spec.style & StyleLeft) ? Qt::AlignLeft | Qt::AlignVCenter
+        label->setAlignment((control.style & StyleLeft) ? Qt::AlignLeft | Qt::AlignVCenter
                                                      : Qt::AlignCenter);
-        if (spec.style & StyleSunken) {
+        if (control.style & StyleSunken) {
             label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         }
         return label;
@@ -89,18 +89,18 @@ QWidget* MakeControl(const ControlSpec& spec, QWidget* parent) {
 } // namespace
 
 void CDialog::CreateControls() {
-    for (const ControlSpec& spec : m_template.controls) {
-        QWidget* control = MakeControl(spec, this);
-        QRect rect = MapDialogRect(spec.x, spec.y, spec.w, spec.h);
-        if (spec.kind == ControlKind::ComboBox) {
+    for (const ControlSpec& control : m_template.controls) {
+        QWidget* widget = MakeControl(control, this);
+        QRect rect = MapDialogRect(control.x, control.y, control.w, control.h);
+        if (control.kind == ControlKind::ComboBox) {
             // The template's height includes the drop-down list; the closed box keeps its own.
-            rect.setHeight(control->sizeHint().height());
+            rect.setHeight(widget->sizeHint().height());
         }
-        control->setGeometry(rect);
-        control->setFocusPolicy((spec.style & StyleTabStop) ? Qt::StrongFocus : Qt::NoFocus);
-        if (spec.id != kNoId) {
-            control->setObjectName(QString::number(spec.id));
-            m_items.emplace(spec.id, control);
+        widget->setGeometry(rect);
+        widget->setFocusPolicy((control.style & StyleTabStop) ? Qt::StrongFocus : Qt::NoFocus);
+        if (control.id != kNoId) {
+            widget->setObjectName(QString::number(control.id));
+            m_items.emplace(control.id, widget);
         }
     }
     for (const ComboItems& init : m_template.comboItems) {

@@ -1,12 +1,9 @@
 #include "BeepPlayerFactory.h"
 
-namespace {
-class SilentPlayer : public BeepPlayer {
-public:
-    void Play(const QString&) override {}
-};
-} // namespace
+#include "AlsaBeepPlayer.h"
+
+#include <QApplication>
 
 std::unique_ptr<BeepPlayer> MakeBeepPlayer() {
-    return std::make_unique<SilentPlayer>();
+    return std::make_unique<AlsaBeepPlayer>(&QApplication::beep);
 }

@@ -1,6 +1,26 @@
 #include "MonitorDlg.h"
+#include "Templates.h"
 
-void CMonitorDlg::PlayBeep() {}
-QString CMonitorDlg::GetExeDirectory() const { return {}; }
-void CMonitorDlg::OnSoundOff() {}
-void CMonitorDlg::SetBeepPlayer(std::unique_ptr<BeepPlayer> player) { m_beepPlayer = std::move(player); }
+#include <QAbstractButton>
+#include <QCoreApplication>
+
+namespace {
+// Appended to the directory, which keeps its own separator.
+constexpr char kBeepFile[] = "/ZELBEEP.wav";
+} // namespace
+
+void CMonitorDlg::PlayBeep() {
+    m_beepPlayer->Play(GetExeDirectory() + QLatin1String(kBeepFile));
+}
+
+QString CMonitorDlg::GetExeDirectory() const {
+    return QCoreApplication::applicationDirPath() + QLatin1Char('/');
+}
+
+void CMonitorDlg::OnSoundOff() {
+    m_bSoundOff = DlgItem<QAbstractButton>(IDC_SOUND_OFF)->isChecked() ? 1 : 0;
+}
+
+void CMonitorDlg::SetBeepPlayer(std::unique_ptr<BeepPlayer> player) {
+    m_beepPlayer = std::move(player);
+}

@@ -1,1 +1,28 @@
 #pragma once
+
+#include "MonitorState.h"
+
+#include <QLine>
+#include <QRect>
+
+#include <cstdint>
+#include <optional>
+
+// Trace pixels of the client area.
+inline constexpr std::uint32_t kTraceLeft = 20;
+inline constexpr std::uint32_t kTraceWrapX = 1158;
+inline constexpr std::int32_t kTraceBaseline = 348;
+inline constexpr std::int32_t kTraceEraseTop = 17;
+// Cleared at a wrap and at the first step of a sweep: x 20..23, y 18..347.
+inline constexpr QRect kTraceStrip{QPoint(20, 18), QPoint(23, 347)};
+
+// What one trace step draws, in drawing order.
+struct TraceStep {
+    std::optional<QRect> strip; // filled black
+    QLine erase;                // erase pen
+    QLine segment;              // trace pen
+};
+
+// Advances the trace cursor of the state by one wave sample (and the statics g_nScaledWave
+// and g_bAltColor) and tells what to draw.
+TraceStep StepTrace(MonitorState& state, std::uint32_t sample);

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "BeepPlayer.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+struct WaveSound;
+
+// Plays a sound file on the sound system's "default" ALSA device from a worker thread. The
+// file is read anew for every request. A request made while the previous sound still plays
+// is dropped. Without a usable device nothing is played and nothing is reported; a file that
+// cannot be read gives `missingFileSound` instead, run on the event thread.
+class AlsaBeepPlayer : public BeepPlayer {
+public:
+    explicit AlsaBeepPlayer(std::function<void()> missingFileSound);
+    ~AlsaBeepPlayer() override;
+    AlsaBeepPlayer(const AlsaBeepPlayer&) = delete;
+    AlsaBeepPlayer& operator=(const AlsaBeepPlayer&) = delete;
+
+    void Play(const QString& path) override;
+
+private:
+    void Run();
+    void PlayFile(const QString& path);
+    void PlaySound(const WaveSound& sound);
+
+    const std::function<void()> m_missingFileSound;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::optional<QString> m_request; // guarded by m_mutex
+    bool m_busy = false;              // guarded by m_mutex: a request is pending or playing
+    std::atomic<bool> m_stopping{false};
+    std::thread m_worker;
+};

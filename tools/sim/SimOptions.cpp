@@ -1,0 +1,94 @@
+#include "SimOptions.h"
+
+#include <charconv>
+
+namespace sim {
+
+const char* const kSimUsage =
+    "usage: orteva-dazi-sim [options]\n"
+    "Simulates the sensor module on a new pseudo-terminal (or on --device) and prints the path\n"
+    "the monitor should open, e.g. orteva-dazi --device COM1=<path>.\n"
+    "  --device PATH      use this serial device instead of a pseudo-terminal\n"
+    "  --link PATH        also make a symbolic link PATH to the port\n"
+    "  --rate N           frames a second, 10..192 (default 100)\n"
+    "  --flood            send frames as fast as the port takes them\n"
+    "  --frames N         stop after N frames\n"
+    "  --spo2 N           reported SpO2, 0..100 (default 98)\n"
+    "  --pulse N          reported pulse rate, 0..300 (default 72)\n"
+    "  --scenario NAME    normal, searching, sensor-off, finger-off, motion, no-pulse,\n"
+    "                     silence, garbage, or tour (each state in turn)\n"
+    "  --script STEPS     timed script, e.g. normal:5,motion:3,silence:2 (repeats)\n"
+    "  --help             show this text\n";
+
+namespace {
+constexpr unsigned kMinFrameRate = 10;
+
+template <typename Number>
+std::optional<Number> ParseNumber(std::string_view text, Number lowest, Number highest) {
+    Number value{};
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc{} || end != text.data() + text.size() || value < lowest ||
+        value > highest) {
+        return std::nullopt;
+    }
+    return value;
+}
+} // namespace
+
+std::optional<SimOptions> ParseSimOptions(std::span<const std::string_view> arguments,
+                                          std::string& error) {
+    SimOptions options;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string_view name = arguments[i];
+        if (name == "--help" || name == "-h") {
+            options.help = true;
+            continue;
+        }
+        if (name == "--flood") {
+            options.flood = true;
+            continue;
+        }
+        if (i + 1 >= arguments.size()) {
+            error = "unknown option or missing value: " + std::string(name);
+            return std::nullopt;
+        }
+        const std::string_view value = arguments[++i];
+        bool valid = true;
+        if (name == "--device") {
+            options.device = value;
+        } else if (name == "--link") {
+            options.link = value;
+        } else if (name == "--rate") {
+            const auto rate = ParseNumber<unsigned>(value, kMinFrameRate, kMaxFrameRate);
+            valid = rate.has_value();
+            options.module.frameRate = rate.value_or(0);
+        } else if (name == "--frames") {
+            options.frames = ParseNumber<std::uint64_t>(value, 1, UINT64_MAX);
+            valid = options.frames.has_value();
+        } else if (name == "--spo2") {
+            const auto spo2 = ParseNumber<unsigned>(value, 0, 100);
+            valid = spo2.has_value();
+            options.module.spo2 = spo2.value_or(0);
+        } else if (name == "--pulse") {
+            const auto pulse = ParseNumber<unsigned>(value, 0, 300);
+            valid = pulse.has_value();
+            options.module.pulseRate = pulse.value_or(0);
+        } else if (name == "--scenario" || name == "--script") {
+            const auto script = name == "--scenario" ? ScenarioScript(value) : ParseScript(value);
+            valid = script.has_value();
+            if (script) {
+                options.module.script = *script;
+            }
+        } else {
+            error = "unknown option: " + std::string(name);
+            return std::nullopt;
+        }
+        if (!valid) {
+            error = "bad value for " + std::string(name) + ": " + std::string(value);
+            return std::nullopt;
+        }
+    }
+    return options;
+}
+
+} // namespace sim

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "SimModule.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace sim {
+
+inline constexpr unsigned kMaxFrameRate = 192; // what 38400 baud carries at 20 bytes a frame
+
+struct SimOptions {
+    std::string device; // empty: a new pseudo-terminal
+    std::string link;   // symbolic link to create to the port, if any
+    bool flood = false;
+    std::optional<std::uint64_t> frames;
+    bool help = false;
+    ModuleSetup module;
+};
+
+extern const char* const kSimUsage;
+
+// Parses the arguments after the program name; on failure returns nothing and says why in error.
+std::optional<SimOptions> ParseSimOptions(std::span<const std::string_view> arguments,
+                                          std::string& error);
+
+} // namespace sim

@@ -1,0 +1,207 @@
+// orteva-dazi-sim: a simulated sensor module on a pseudo-terminal or a serial device.
+#include "SimOptions.h"
+#include "SimPort.h"
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <poll.h>
+#include <sys/signalfd.h>
+#include <sys/stat.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+// Frames waiting for a reader are dropped beyond this, so a port nobody reads never grows a
+// backlog; only whole periods are queued, so framing stays intact.
+constexpr std::size_t kMaxQueued = 64 * sim::kFrameSize;
+// After a stall, missed periods are made up only this far, not in one burst.
+constexpr std::uint64_t kMaxCatchUp = 8;
+
+class Simulator {
+public:
+    Simulator(const sim::SimOptions& options, sim::SimPort port)
+        : m_options(options), m_port(std::move(port)), m_module(options.module) {}
+
+    int Run(int signalFd, int timerFd);
+
+private:
+    void Produce(std::uint64_t periods);
+    bool Flush();
+    bool Receive();
+    bool Done() const { return m_options.frames && m_framesSent >= *m_options.frames; }
+
+    const sim::SimOptions& m_options;
+    sim::SimPort m_port;
+    sim::SimModule m_module;
+    sim::CommandParser m_parser;
+    std::vector<std::uint8_t> m_queue;
+    std::vector<std::uint8_t> m_period;
+    std::uint64_t m_framesSent = 0;
+};
+
+void Simulator::Produce(std::uint64_t periods) {
+    for (; periods > 0 && !Done(); --periods) {
+        m_period.clear();
+        const bool frame = m_module.Tick(m_period);
+        if (m_queue.size() + m_period.size() <= kMaxQueued) {
+            m_queue.insert(m_queue.end(), m_period.begin(), m_period.end());
+        }
+        m_framesSent += frame ? 1 : 0;
+    }
+}
+
+// Returns false when the port has failed.
+bool Simulator::Flush() {
+    while (!m_queue.empty()) {
+        const ssize_t written = write(m_port.Descriptor(), m_queue.data(), m_queue.size());
+        if (written < 0) {
+            return errno == EAGAIN || errno == EINTR;
+        }
+        m_queue.erase(m_queue.begin(), m_queue.begin() + written);
+    }
+    return true;
+}
+
+// Returns false when the port has hung up or failed.
+bool Simulator::Receive() {
+    std::array<std::uint8_t, 256> buffer{};
+    const ssize_t count = read(m_port.Descriptor(), buffer.data(), buffer.size());
+    if (count < 0) {
+        return errno == EAGAIN || errno == EINTR || (errno == EIO && m_port.IsPseudoTerminal());
+    }
+    if (count == 0) {
+        return m_port.IsPseudoTerminal();
+    }
+    for (ssize_t i = 0; i < count; ++i) {
+        if (const auto command = m_parser.Feed(buffer[static_cast<std::size_t>(i)])) {
+            const std::string_view text = sim::CommandText(*command);
+            std::fprintf(stderr, "sim: command %.*s\n", static_cast<int>(text.size()), text.data());
+            m_module.Apply(*command);
+        }
+    }
+    return true;
+}
+
+int Simulator::Run(int signalFd, int timerFd) {
+    enum { kPort, kSignal, kTimer };
+    std::array<pollfd, 3> fds{};
+    fds[kPort].fd = m_port.Descriptor();
+    fds[kSignal] = {signalFd, POLLIN, 0};
+    fds[kTimer] = {timerFd, POLLIN, 0};
+    const nfds_t count = m_options.flood ? 2 : 3;
+    for (;;) {
+        if (Done() && m_queue.empty()) {
+            return 0;
+        }
+        const bool wantWrite = !m_queue.empty() || (m_options.flood && !Done());
+        fds[kPort].events = static_cast<short>(POLLIN | (wantWrite ? POLLOUT : 0));
+        if (poll(fds.data(), count, -1) < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            std::perror("sim: poll");
+            return 1;
+        }
+        if (fds[kSignal].revents & POLLIN) {
+            return 0;
+        }
+        if (count > kTimer && (fds[kTimer].revents & POLLIN)) {
+            std::uint64_t expirations = 0;
+            if (read(timerFd, &expirations, sizeof expirations) == sizeof expirations) {
+                Produce(std::min(expirations, kMaxCatchUp));
+            }
+        }
+        const short events = fds[kPort].revents;
+        if ((events & POLLIN) && !Receive()) {
+            std::fprintf(stderr, "sim: %s hung up\n", m_port.Path().c_str());
+            return 0;
+        }
+        if ((events & (POLLHUP | POLLERR)) && !m_port.IsPseudoTerminal()) {
+            std::fprintf(stderr, "sim: %s hung up\n", m_port.Path().c_str());
+            return 0;
+        }
+        if (m_options.flood && (events & POLLOUT) && m_queue.empty()) {
+            Produce(kMaxCatchUp);
+        }
+        if (!Flush()) {
+            std::fprintf(stderr, "sim: write to %s: %s\n", m_port.Path().c_str(),
+                         std::strerror(errno));
+            return 1;
+        }
+    }
+}
+
+int OpenTimer(unsigned frameRate) {
+    const int fd = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    const long period = 1'000'000'000L / frameRate;
+    const itimerspec interval{{0, period}, {0, period}};
+    if (fd >= 0 && timerfd_settime(fd, 0, &interval, nullptr) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Replaces an old link of ours, never a regular file.
+bool MakeLink(const std::string& target, const std::string& link) {
+    struct stat existing {};
+    if (lstat(link.c_str(), &existing) == 0 && S_ISLNK(existing.st_mode)) {
+        unlink(link.c_str());
+    }
+    return symlink(target.c_str(), link.c_str()) == 0;
+}
+} // namespace
+
+int main(int argc, char* argv[]) {
+    const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+    std::string error;
+    const auto options = sim::ParseSimOptions(arguments, error);
+    if (!options) {
+        std::fprintf(stderr, "orteva-dazi-sim: %s; try --help\n", error.c_str());
+        return 2;
+    }
+    if (options->help) {
+        std::fputs(sim::kSimUsage, stdout);
+        return 0;
+    }
+
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    sigprocmask(SIG_BLOCK, &stopSignals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+    const int signalFd = signalfd(-1, &stopSignals, SFD_CLOEXEC);
+    const int timerFd = OpenTimer(options->module.frameRate);
+    if (signalFd < 0 || timerFd < 0) {
+        std::perror("orteva-dazi-sim");
+        return 1;
+    }
+
+    auto port = options->device.empty() ? sim::SimPort::OpenPseudoTerminal(error)
+                                        : sim::SimPort::OpenDevice(options->device, error);
+    if (!port) {
+        std::fprintf(stderr, "orteva-dazi-sim: %s\n", error.c_str());
+        return 1;
+    }
+    if (!options->link.empty() && !MakeLink(port->Path(), options->link)) {
+        std::fprintf(stderr, "orteva-dazi-sim: cannot link %s: %s\n", options->link.c_str(),
+                     std::strerror(errno));
+        return 1;
+    }
+    std::printf("%s\n", port->Path().c_str());
+    std::fflush(stdout);
+
+    Simulator simulator(*options, std::move(*port));
+    const int result = simulator.Run(signalFd, timerFd);
+    if (!options->link.empty()) {
+        unlink(options->link.c_str());
+    }
+    close(timerFd);
+    close(signalFd);
+    return result;
+}

@@ -1,12 +1,51 @@
+#include "FrameReceiverCore.h"
+#include "MessageBox.h"
 #include "MonitorDlg.h"
 
-void CMonitorDlg::SendDeviceCommand(const char*) {}
-void CMonitorDlg::OnCmdCall() {}
-void CMonitorDlg::OnCmdNext() {}
-void CMonitorDlg::OnCmdStop() {}
-void CMonitorDlg::OnAutoGainOff() {}
-void CMonitorDlg::OnAutoGainOn() {}
-void CMonitorDlg::OnAvg2() {}
-void CMonitorDlg::OnAvg4() {}
-void CMonitorDlg::OnAvg8() {}
-void CMonitorDlg::OnAvg16() {}
+namespace {
+// A command frame: STX, five text characters, ETX.
+constexpr std::uint32_t kCommandTextLength = 5;
+constexpr std::uint32_t kCommandFrameLength = kCommandTextLength + 2;
+} // namespace
+
+void CMonitorDlg::SendDeviceCommand(const char* text) {
+    if (m_comm.m_bConnected == 0) {
+        AfxMessageBox(QStringLiteral("Not Connected Comport."));
+        return;
+    }
+    m_abCmd[0] = FrameReceiver::kStx;
+    for (std::uint32_t index = 0; index < kCommandTextLength; ++index) {
+        m_abCmd[1 + index] = static_cast<std::uint8_t>(text[index]);
+    }
+    m_abCmd[kCommandFrameLength - 1] = FrameReceiver::kEtx;
+    // The channel sends straight from the buffer, which only the next command rewrites.
+    m_comm.WritePort(m_abCmd.data(), kCommandFrameLength);
+}
+
+void CMonitorDlg::OnCmdCall() {
+    SendDeviceCommand("7CALL");
+}
+void CMonitorDlg::OnCmdNext() {
+    SendDeviceCommand("8NEXT");
+}
+void CMonitorDlg::OnCmdStop() {
+    SendDeviceCommand("9STOP");
+}
+void CMonitorDlg::OnAutoGainOff() {
+    SendDeviceCommand("1MANU");
+}
+void CMonitorDlg::OnAutoGainOn() {
+    SendDeviceCommand("0AUTO");
+}
+void CMonitorDlg::OnAvg2() {
+    SendDeviceCommand("2AVG0");
+}
+void CMonitorDlg::OnAvg4() {
+    SendDeviceCommand("2AVG1");
+}
+void CMonitorDlg::OnAvg8() {
+    SendDeviceCommand("2AVG2");
+}
+void CMonitorDlg::OnAvg16() {
+    SendDeviceCommand("2AVG3");
+}

@@ -1,10 +1,8 @@
 #include "FrameReceiverCore.h"
 #include "MonitorDlg.h"
+#include "ProgressPos.h"
 #include "TraceTools.h"
 
-#include <QProgressBar>
-
-#include <algorithm>
 #include <optional>
 
 long CMonitorDlg::OnCommReceive(std::uintptr_t, std::intptr_t) {
@@ -58,9 +56,7 @@ void CMonitorDlg::DecodeFrame() {
         }
 
         void SetBarLevel(std::uint8_t level) override {
-            // The bar graph ignores values outside its range, so they are shown at its ends.
-            QProgressBar& bar = *m_window.m_progressBar;
-            bar.setValue(std::clamp<int>(level, bar.minimum(), bar.maximum()));
+            SetProgressPos(*m_window.m_progressBar, level);
         }
 
     private:

@@ -1,0 +1,214 @@
+// Faults around the serial line: a device that goes away, paths that are no usable port, and
+// clicks while the module floods the line.
+#include "LiveMonitor.h"
+#include "Pty.h"
+#include "SimModule.h"
+
+#include <QFile>
+#include <QTimer>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+// CPU time the whole process has used so far.
+std::chrono::milliseconds ProcessCpuTime() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return std::chrono::milliseconds((usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000 +
+                                     (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000);
+}
+
+// Collects what the process writes to stderr while it lives.
+class StderrCapture {
+public:
+    StderrCapture() {
+        std::fflush(stderr);
+        m_file = std::tmpfile();
+        m_saved = ::dup(STDERR_FILENO);
+        ::dup2(::fileno(m_file), STDERR_FILENO);
+    }
+    ~StderrCapture() {
+        Restore();
+        std::fclose(m_file);
+    }
+    std::string Text() {
+        Restore();
+        std::string text;
+        std::rewind(m_file);
+        for (int c = 0; (c = std::fgetc(m_file)) != EOF;) {
+            text += static_cast<char>(c);
+        }
+        return text;
+    }
+
+private:
+    void Restore() {
+        if (m_saved >= 0) {
+            std::fflush(stderr);
+            ::dup2(m_saved, STDERR_FILENO);
+            ::close(m_saved);
+            m_saved = -1;
+        }
+    }
+    std::FILE* m_file = nullptr;
+    int m_saved = -1;
+};
+
+TEST_F(LiveMonitorTest, DeviceGoneMidStreamReportsErrAndANewDeviceOpens) {
+    StartSim({});
+    CreateWindow();
+    Click(IDC_OPEN);
+    ASSERT_TRUE(WaitForFrames());
+
+    sim->Kill(SIGKILL); // the line hangs up mid-stream
+    EXPECT_TRUE(WaitFor([&] { return Text(IDC_RX_STATUS) == "Err"; }));
+    EXPECT_TRUE(dlg->m_comm.m_bConnected);
+
+    // A reader that spun on the hung-up port would burn a whole core meanwhile.
+    const auto cpuBefore = ProcessCpuTime();
+    Idle(1s);
+    EXPECT_LT(ProcessCpuTime() - cpuBefore, 500ms);
+
+    EXPECT_LT(TimedClick(IDC_CLOSE), kPromptly);
+    EXPECT_FALSE(dlg->m_comm.m_bConnected);
+    EXPECT_TRUE(WaitFor([&] { return Text(IDC_RX_STATUS) == "Close"; }));
+
+    StartSim({"--spo2", "91"});
+    Click(IDC_OPEN);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
+    EXPECT_TRUE(WaitFor([&] { return Text(IDC_SPO2) == "91" && Text(IDC_RX_STATUS) != "Close"; }));
+}
+
+TEST_F(LiveMonitorTest, FramesQueuedBeforeAHangUpAreStillDecoded) {
+    Pty line;
+    CreateWindow(line.SlavePath());
+    Click(IDC_OPEN);
+    ASSERT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
+
+    // The module's last frames, then it goes away before the monitor has read them.
+    constexpr int kFrames = 200;
+    sim::SimModule module(sim::ModuleSetup{});
+    std::vector<std::uint8_t> bytes;
+    for (int frame = 0; frame < kFrames; ++frame) {
+        module.Tick(bytes);
+    }
+    ASSERT_TRUE(line.Write(bytes));
+    line.CloseMaster();
+
+    EXPECT_TRUE(WaitFor([&] { return dlg->decodedFrames >= kFrames; }, 5s))
+        << dlg->decodedFrames << " of " << kFrames;
+}
+
+// A terminal whose slave side was never unlocked: opening it fails even for root.
+std::string LockedTerminal(int& master) {
+    master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0 || ::grantpt(master) != 0) {
+        return {};
+    }
+    const char* name = ::ptsname(master);
+    return name ? name : "";
+}
+
+TEST_F(LiveMonitorTest, UnusablePathsFailToOpenAndChangeNothing) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string plainFile = dir.filePath("plain").toStdString();
+    QFile plain(QString::fromStdString(plainFile));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.write("not a port\n");
+    plain.close();
+    int lockedMaster = -1;
+    const std::string locked = LockedTerminal(lockedMaster);
+    ASSERT_FALSE(locked.empty());
+
+    const struct {
+        const char* what;
+        std::string path;
+    } cases[] = {
+        {"regular file", plainFile},
+        {"not a terminal", "/dev/null"},
+        {"missing", dir.filePath("missing").toStdString()},
+        {"directory", dir.path().toStdString()},
+        {"unreadable terminal", locked},
+    };
+    for (const auto& unusable : cases) {
+        SCOPED_TRACE(unusable.what);
+        boxes.clear();
+        CreateWindow(unusable.path);
+        const std::uint32_t traceX = dlg->m_nTraceX;
+        const std::uint8_t altColor = g_bAltColor;
+
+        StderrCapture capture;
+        Click(IDC_OPEN);
+        const std::string reason = capture.Text();
+
+        EXPECT_EQ(boxes, QStringList{"Com_Port 1 Open Fail"});
+        EXPECT_NE(reason.find(unusable.path + ":"), std::string::npos) << reason;
+        EXPECT_FALSE(dlg->m_comm.m_bConnected);
+        EXPECT_EQ(dlg->m_nTraceX, traceX);
+        EXPECT_EQ(g_bAltColor, altColor);
+        // With no port open the watchdog ends in "Close", and nothing is ever received.
+        EXPECT_TRUE(WaitFor([&] { return Text(IDC_RX_STATUS) == "Close"; }));
+        EXPECT_EQ(dlg->m_comm.m_nRxHead, dlg->m_comm.m_nRxTail);
+        EXPECT_EQ(dlg->handledBatches, 0U);
+        dlg->Destroy();
+    }
+    ::close(lockedMaster);
+}
+
+TEST_F(LiveMonitorTest, OpenCloseAndExitStayPromptWhileTheModuleFloods) {
+    StartSim({"--flood"});
+    CreateWindow();
+    for (int cycle = 0; cycle < 10; ++cycle) {
+        SCOPED_TRACE(cycle);
+        EXPECT_LT(TimedClick(IDC_OPEN), kPromptly);
+        ASSERT_TRUE(WaitForFrames());
+        EXPECT_LT(TimedClick(IDC_CLOSE), kPromptly);
+        EXPECT_FALSE(dlg->m_comm.m_bConnected);
+
+        // After the close nothing more is received or handled.
+        const std::uint32_t head = dlg->m_comm.m_nRxHead;
+        const std::uint32_t tail = dlg->m_comm.m_nRxTail;
+        const std::uint64_t batches = dlg->handledBatches;
+        Idle(100ms);
+        EXPECT_EQ(dlg->m_comm.m_nRxHead, head);
+        EXPECT_EQ(dlg->m_comm.m_nRxTail, tail);
+        EXPECT_EQ(dlg->handledBatches, batches);
+    }
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
+
+    // EXIT in the window's modal run, with the port open and the line flooded.
+    std::chrono::steady_clock::time_point exitClicked;
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        if (!dlg->m_comm.m_bConnected) {
+            Click(IDC_OPEN);
+        } else if (dlg->decodedFrames > 0 &&
+                   exitClicked == std::chrono::steady_clock::time_point{}) {
+            exitClicked = std::chrono::steady_clock::now();
+            Click(kIdCancel);
+        }
+    });
+    dlg->decodedFrames = 0;
+    driver.start(10);
+    QTimer::singleShot(kPatience, dlg.get(), &QDialog::reject); // ends a modal run that hangs
+    dlg->DoModal();
+    const auto exitTime = std::chrono::steady_clock::now() - exitClicked;
+    driver.stop();
+
+    ASSERT_NE(exitClicked, std::chrono::steady_clock::time_point{});
+    EXPECT_LT(exitTime, kPromptly);
+    EXPECT_FALSE(dlg->m_comm.m_bConnected);
+    const std::uint64_t batches = dlg->handledBatches;
+    Idle(100ms);
+    EXPECT_EQ(dlg->handledBatches, batches);
+}
+
+} // namespace

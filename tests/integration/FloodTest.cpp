@@ -1,0 +1,22 @@
+// A flooded line: every frame the module sends is decoded.
+#include "LiveMonitor.h"
+
+namespace {
+
+TEST_F(LiveMonitorTest, FloodIsDecodedWithoutLoss) {
+    constexpr std::uint64_t kFrames = 200'000;
+    StartSim({"--flood", "--frames", std::to_string(kFrames)});
+    CreateWindow();
+    Click(IDC_OPEN);
+    ASSERT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
+
+    // The simulator ends once the port has taken its last frame: seconds here, far more under a
+    // sanitizer. What it wrote is decoded soon after.
+    EXPECT_TRUE(WaitFor([&] { return sim->Wait(0ms) == 0; }, 240s));
+    EXPECT_TRUE(WaitFor([&] { return dlg->decodedFrames >= kFrames; }, 10s))
+        << dlg->decodedFrames << " of " << kFrames;
+    Idle(200ms);
+    EXPECT_EQ(dlg->decodedFrames, kFrames);
+}
+
+} // namespace

@@ -3,37 +3,47 @@
 #include <cstdio>
 
 namespace {
-constexpr const char* kUsage =
-    "usage: orteva-dazi [--device NAME=PATH]...\n"
+constexpr const char* kUsageLine = "usage: orteva-dazi [--device NAME=PATH]... [--help]";
+constexpr const char* kOptions =
     "  --device NAME=PATH  open PATH for port NAME (COM1..COM200, TELNET), e.g. COM1=/dev/ttyUSB0\n"
+    "                      (repeatable; without it COMn is /dev/ttyS<n-1> and TELNET has none)\n"
     "  --help              show this text\n";
+
+// A bad argument ends the program with one line on stderr and exit status 2.
+CommandLine Refuse(const QString& reason) {
+    std::fprintf(stderr, "%s (%s)\n", kUsageLine, qPrintable(reason));
+    CommandLine result;
+    result.exitCode = 2;
+    return result;
+}
 } // namespace
 
-CommandLine ParseCommandLine(const QStringList& arguments) {
+CommandLine ParseCommandLine(const QStringList& arguments, bool qtOptionsLeft) {
     CommandLine result;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString& argument = arguments[i];
         if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
-            std::fputs(kUsage, stdout);
+            std::printf("%s\n%s", kUsageLine, kOptions);
             result.exitCode = 0;
             return result;
         }
         QString mapping;
-        if (argument == QLatin1String("--device") && i + 1 < arguments.size()) {
+        if (argument == QLatin1String("--device")) {
+            if (i + 1 == arguments.size()) {
+                return Refuse(QStringLiteral("--device wants NAME=PATH"));
+            }
             mapping = arguments[++i];
         } else if (argument.startsWith(QLatin1String("--device="))) {
             mapping = argument.mid(9);
+        } else if (qtOptionsLeft) {
+            continue;
         } else {
-            std::fprintf(stderr, "orteva-dazi: unknown argument '%s'; try --help\n",
-                         qPrintable(argument));
-            result.exitCode = 2;
-            return result;
+            return Refuse(QStringLiteral("unknown argument '%1'").arg(argument));
         }
         if (!result.ports.AddMapping(mapping)) {
-            std::fprintf(stderr, "orteva-dazi: --device wants NAME=PATH, got '%s'\n",
-                         qPrintable(mapping));
-            result.exitCode = 2;
-            return result;
+            return Refuse(
+                QStringLiteral("--device wants NAME=PATH, NAME COM1..COM200 or TELNET; got '%1'")
+                    .arg(mapping));
         }
     }
     return result;

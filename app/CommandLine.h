@@ -12,5 +12,7 @@ struct CommandLine {
     std::optional<int> exitCode;
 };
 
-// Reads --device NAME=PATH (repeatable) and --help; prints usage or the error itself.
-CommandLine ParseCommandLine(const QStringList& arguments);
+// Reads --device NAME=PATH (repeatable) and --help; prints usage or the error itself. Other
+// arguments are refused, unless qtOptionsLeft: then they are left for the toolkit, which takes
+// its own (-platform, -style, ...) when the application object is made.
+CommandLine ParseCommandLine(const QStringList& arguments, bool qtOptionsLeft = false);

@@ -2,7 +2,13 @@
 
 #include "MonitorDlg.h"
 
+#include <QApplication>
+#include <QStyleFactory>
+
 bool CMonitorApp::InitInstance() {
+    // The classic three-dimensional control look, which also paints far cheaper than the
+    // default style at the rate the trace and the bar graph change.
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Windows")));
     CMonitorDlg dlg(m_ports);
     dlg.DoModal();
     return false;

@@ -4,6 +4,15 @@
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
+    // --help and --device are read before the application object, so they need no display and
+    // what they print is the only output; the rest is checked once the toolkit took its own.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments << QString::fromLocal8Bit(argv[i]);
+    }
+    if (const CommandLine early = ParseCommandLine(arguments, true); early.exitCode) {
+        return *early.exitCode;
+    }
     QApplication app(argc, argv);
     const CommandLine commandLine = ParseCommandLine(QApplication::arguments());
     if (commandLine.exitCode) {

@@ -1,18 +1,321 @@
 #include "Comm.h"
 
-// Placeholder so the tree links until the channel is written.
+#include "MessageBox.h"
+
+#include <QLoggingCategory>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/eventfd.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <system_error>
+
+// One line per serial read, off unless enabled (QT_LOGGING_RULES="orteva.comm.debug=true").
+Q_LOGGING_CATEGORY(lcComm, "orteva.comm", QtWarningMsg)
+
+namespace {
+struct BaudRate {
+    std::uint32_t rate;
+    speed_t speed;
+};
+
+constexpr BaudRate kBaudRates[] = {
+    {1200, B1200},     {2400, B2400},     {4800, B4800},     {9600, B9600},
+    {19200, B19200},   {38400, B38400},   {57600, B57600},   {115200, B115200},
+    {230400, B230400}, {460800, B460800}, {921600, B921600},
+};
+
+const char* ProgramName() {
+    return program_invocation_short_name;
+}
+} // namespace
+
 CComm::CComm() = default;
-CComm::~CComm() = default;
-void CComm::SetPortResolver(const PortResolver&) {}
-void CComm::SetParams(std::uint8_t, std::uint32_t, std::uint8_t, std::uint8_t, std::uint8_t) {}
-void CComm::SetTargetWindow(QObject*) {}
-int CComm::CreateEvents() { return 1; }
-int CComm::OpenPort() { return 0; }
-int CComm::SetupConnection() { return 0; }
-int CComm::ReadAvailable(std::uint8_t*, std::uint32_t) { return 1; }
-bool CComm::HasData() const { return m_nRxHead != m_nRxTail; }
-std::uint8_t CComm::GetByte() { ++m_nRxTail; return 0; }
-void CComm::ResetRing() { m_nRxHead = m_nRxTail = 0; }
-int CComm::WritePort(const std::uint8_t*, std::uint32_t) { return 0; }
-int CComm::Close() { return 1; }
-int CComm::ClosePort() { return 1; }
+
+CComm::~CComm() {
+    Close();
+}
+
+void CComm::SetPortResolver(const PortResolver& resolver) {
+    m_ports = resolver;
+}
+
+void CComm::SetParams(std::uint8_t port, std::uint32_t baudRate, std::uint8_t byteSize,
+                      std::uint8_t parity, std::uint8_t stopBits) {
+    m_nPort = port;
+    m_dwBaudRate = baudRate;
+    m_nByteSize = byteSize;
+    m_nParity = parity;
+    m_nStopBits = stopBits;
+}
+
+void CComm::SetTargetWindow(QObject* window) {
+    m_hTargetWnd = window;
+}
+
+int CComm::CreateEvents() {
+    // The only event the channel needs is the hand-over's wake-up of the event thread; writes
+    // complete at once or fail, and the reader waits in poll().
+    return m_handOver.Prepare() ? 1 : 0;
+}
+
+void CComm::ReportOpenFailure(const char* path, int error) const {
+    std::fprintf(stderr, "%s: cannot open %s: %s\n", ProgramName(), path, std::strerror(error));
+}
+
+int CComm::OpenPort() {
+    if (m_hComm >= 0) {
+        return 0;  // one port at a time: Close first
+    }
+    const std::uint8_t port = m_nPort;
+    const std::optional<QString> path = m_ports.DevicePath(port);
+    if (!path) {
+        std::fprintf(stderr, "%s: cannot open %s: no device given for it (--device %s=PATH)\n",
+                     ProgramName(), qPrintable(PortResolver::LogicalName(port)),
+                     qPrintable(PortResolver::LogicalName(port)));
+        return 0;
+    }
+    const QByteArray devicePath = path->toLocal8Bit();
+
+    const int fd = ::open(devicePath.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        ReportOpenFailure(devicePath.constData(), errno);
+        return 0;
+    }
+    // The lock stops a second monitor even where TIOCEXCL does not (root may bypass it).
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno == EWOULDBLOCK ? EBUSY : errno;
+        ::close(fd);
+        ReportOpenFailure(devicePath.constData(), error);
+        return 0;
+    }
+    if (::ioctl(fd, TIOCEXCL) != 0) {
+        const int error = errno;
+        ::close(fd);
+        ReportOpenFailure(devicePath.constData(), error);
+        return 0;
+    }
+    m_hComm = fd;
+
+    // A pseudo-terminal has no modem lines and refuses this; a real port takes it.
+    const int lines = TIOCM_DTR | TIOCM_RTS;
+    ::ioctl(fd, TIOCMBIC, &lines);
+
+    if (!SetupConnection()) {
+        std::fprintf(stderr, "%s: cannot open %s: the port refused 8N1 at %u baud\n",
+                     ProgramName(), devicePath.constData(), m_dwBaudRate);
+        m_bConnected = 0;
+        ::close(m_hComm);
+        m_hComm = -1;
+        return 0;
+    }
+    // Whatever came in before the line was set up is not the module's.
+    ::tcflush(fd, TCIOFLUSH);
+
+    m_bConnected = 1;
+    m_bPortFailed = false;
+    m_handOver.Prepare();  // done already when the caller made the events first
+    m_handOver.Reset();
+    try {
+        m_thread = std::thread(&CComm::CommThreadProc, this);
+    } catch (const std::system_error&) {
+        // Stays open without a reader: nothing is received until Close.
+    }
+    return 1;
+}
+
+int CComm::SetupConnection() {
+    const auto baud = std::find_if(std::begin(kBaudRates), std::end(kBaudRates),
+                                   [this](const BaudRate& entry) { return entry.rate == m_dwBaudRate; });
+    if (baud == std::end(kBaudRates)) {
+        return 0;
+    }
+    termios settings{};
+    ::tcgetattr(m_hComm, &settings);
+    // Raw 8N1, receiver on, modem control lines ignored, no flow control of either kind.
+    cfmakeraw(&settings);
+    settings.c_iflag &= ~(IXON | IXOFF | IXANY);
+    settings.c_cflag &= ~(CSIZE | PARENB | CSTOPB | CRTSCTS);
+    settings.c_cflag |= CS8 | CLOCAL | CREAD;
+    settings.c_cc[VMIN] = 1;
+    settings.c_cc[VTIME] = 0;
+    cfsetispeed(&settings, baud->speed);
+    cfsetospeed(&settings, baud->speed);
+    if (::tcsetattr(m_hComm, TCSANOW, &settings) != 0) {
+        return 0;
+    }
+
+    // tcsetattr succeeds when any one change took; read back that all of them did.
+    termios applied{};
+    if (::tcgetattr(m_hComm, &applied) != 0) {
+        return 0;
+    }
+    const bool speedOk = cfgetospeed(&applied) == baud->speed &&
+                         (cfgetispeed(&applied) == baud->speed || cfgetispeed(&applied) == B0);
+    const bool modeOk = (applied.c_cflag & (CSIZE | PARENB | CSTOPB | CRTSCTS)) == CS8 &&
+                        (applied.c_cflag & (CLOCAL | CREAD)) == (CLOCAL | CREAD) &&
+                        (applied.c_iflag & (IXON | IXOFF)) == 0 &&
+                        (applied.c_lflag & (ICANON | ECHO | ISIG)) == 0 &&
+                        (applied.c_oflag & OPOST) == 0;
+    return speedOk && modeOk ? 1 : 0;
+}
+
+void CComm::CommThreadProc() {
+    pthread_setname_np(pthread_self(), "comm-reader");
+    const int wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wakeFd < 0) {
+        // No GUI call from here: the box is shown by the event thread, without an owner, so
+        // the window stays usable. The channel stays open without a reader until Close.
+        m_handOver.Post([] {
+            ShowOwnerlessWarning(QStringLiteral("Failed to create event for thread!"),
+                                 QStringLiteral("comm Error!"));
+        });
+        return;
+    }
+    {
+        const std::lock_guard lock(m_wakeMutex);
+        m_wakeFd = wakeFd;
+    }
+
+    // After a hang-up or an error the port is no longer watched: the reader waits on its wake-up
+    // descriptor alone until Close, instead of spinning on a port that stays "ready".
+    pollfd watched[2] = {{wakeFd, POLLIN, 0}, {m_hComm, POLLIN, 0}};
+    nfds_t watchedCount = 2;
+    while (m_bConnected != 0) {
+        watched[0].revents = 0;
+        watched[1].revents = 0;
+        if (::poll(watched, watchedCount, -1) < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            if (watchedCount == 1) {
+                break;  // cannot wait at all: end rather than spin; Close still works
+            }
+            watchedCount = 1;
+            continue;
+        }
+        if (watched[0].revents != 0) {
+            std::uint64_t count = 0;
+            [[maybe_unused]] const ssize_t got = ::read(wakeFd, &count, sizeof count);
+            continue;  // Close woke us; the loop test ends the reader
+        }
+        if (watchedCount == 2 && watched[1].revents != 0) {
+            const std::uint64_t readsBefore = m_nReads;
+            if (watched[1].revents & POLLIN) {
+                ReadAvailable(m_abReadBuffer.data(), kRxRingSize);
+            }
+            // What the line delivered before it went away is still taken while it can be read.
+            const bool hungUp = (watched[1].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+            if (m_bPortFailed || (hungUp && m_nReads == readsBefore)) {
+                watchedCount = 1;
+            }
+        }
+    }
+
+    {
+        const std::lock_guard lock(m_wakeMutex);
+        m_wakeFd = -1;
+    }
+    ::close(wakeFd);
+}
+
+int CComm::ReadAvailable(std::uint8_t* buffer, std::uint32_t capacity) {
+    int queued = 0;
+    if (::ioctl(m_hComm, FIONREAD, &queued) != 0 || queued < 0) {
+        m_bPortFailed = true;
+        queued = 0;
+    }
+    const std::uint32_t count = std::min(capacity, static_cast<std::uint32_t>(queued));
+    m_nLastRead = count;
+    qCDebug(lcComm, "dddd=%u", count);
+    if (count == 0) {
+        return 1;
+    }
+    const ssize_t got = ::read(m_hComm, buffer, count);
+    if (got <= 0) {
+        m_bPortFailed = got == 0 || (errno != EAGAIN && errno != EINTR);
+        return 1;
+    }
+    ++m_nReads;
+    m_nLastRead = static_cast<std::uint32_t>(got);
+    const std::uint32_t headBefore = m_nRxHead;
+    for (std::uint32_t i = 0; i < m_nLastRead; ++i) {
+        m_abRxRing[m_nRxHead % kRxRingSize] = buffer[i];
+        ++m_nRxHead;
+    }
+    QObject* target = m_hTargetWnd;
+    if (target != nullptr &&
+        m_handOver.Send(target, WM_COMM_RECEIVE, m_nPort.load(), 0) == HandOver::Outcome::Discarded) {
+        // Close discarded this batch: take it back, so the next open starts with an empty ring
+        // and the counts go on from where the window stopped.
+        m_nRxHead = headBefore;
+    }
+    return 1;
+}
+
+bool CComm::HasData() const {
+    return m_nRxHead != m_nRxTail;
+}
+
+std::uint8_t CComm::GetByte() {
+    const std::uint8_t byte = m_abRxRing[m_nRxTail % kRxRingSize];
+    ++m_nRxTail;
+    return byte;
+}
+
+void CComm::ResetRing() {
+    m_nRxHead = 0;
+    m_nRxTail = 0;
+}
+
+int CComm::WritePort(const std::uint8_t* bytes, std::uint32_t count) {
+    if (m_hComm < 0) {
+        return 0;
+    }
+    const ssize_t written = ::write(m_hComm, bytes, count);
+    return written >= 0 && static_cast<std::uint32_t>(written) == count ? 1 : 0;
+}
+
+void CComm::WakeReader() {
+    m_handOver.Abort();
+    const std::lock_guard lock(m_wakeMutex);
+    if (m_wakeFd >= 0) {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t ignored = ::write(m_wakeFd, &one, sizeof one);
+    }
+}
+
+int CComm::Close() {
+    if (m_bConnected == 0) {
+        return 1;
+    }
+    ClosePort();
+    return 1;
+}
+
+int CComm::ClosePort() {
+    m_bConnected = 0;
+    WakeReader();
+    // Every wait of the reader has just been ended, so this join is short.
+    if (m_thread.joinable()) {
+        m_thread.join();
+    }
+    if (m_hComm >= 0) {
+        const int dtr = TIOCM_DTR;
+        ::ioctl(m_hComm, TIOCMBIC, &dtr);
+        ::tcflush(m_hComm, TCIOFLUSH);
+        // The port is released only now that the reader, which polls it, has ended.
+        ::close(m_hComm);
+        m_hComm = -1;
+    }
+    return 1;
+}

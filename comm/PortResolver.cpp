@@ -4,12 +4,30 @@ QString PortResolver::LogicalName(std::uint8_t port) {
     return port <= 200 ? QStringLiteral("COM%1").arg(port) : QStringLiteral("TELNET");
 }
 
+bool PortResolver::IsLogicalName(const QString& name) {
+    if (name == QLatin1String("TELNET")) {
+        return true;
+    }
+    if (!name.startsWith(QLatin1String("COM"))) {
+        return false;
+    }
+    const QString digits = name.mid(3);
+    bool ok = false;
+    const int number = digits.toInt(&ok);
+    // "COM01" is not a name the monitor ever builds.
+    return ok && number >= 1 && number <= 200 && digits == QString::number(number);
+}
+
 bool PortResolver::AddMapping(const QString& argument) {
     const qsizetype equals = argument.indexOf(u'=');
     if (equals <= 0 || equals == argument.size() - 1) {
         return false;
     }
-    m_mappings[argument.left(equals).toUpper()] = argument.mid(equals + 1);
+    const QString name = argument.left(equals).toUpper();
+    if (!IsLogicalName(name)) {
+        return false;
+    }
+    m_mappings[name] = argument.mid(equals + 1);
     return true;
 }
 

@@ -12,7 +12,10 @@ class PortResolver {
 public:
     // Logical name of a port number.
     static QString LogicalName(std::uint8_t port);
-    // Adds a NAME=PATH mapping; false when the argument is not of that form.
+    // True for COM1..COM200 and TELNET (upper case).
+    static bool IsLogicalName(const QString& name);
+    // Adds a NAME=PATH mapping (NAME in any case); false when the argument is not of that form
+    // or NAME is no port name.
     bool AddMapping(const QString& argument);
     std::optional<QString> DevicePath(std::uint8_t port) const;
 

@@ -97,6 +97,12 @@ void CDialog::CreateControls() {
             rect.setHeight(widget->sizeHint().height());
         }
         widget->setGeometry(rect);
+        if (control.kind == ControlKind::GroupBox) {
+            // A frame paints only its edge and caption, so the client image and the controls
+            // inside repaint without it.
+            widget->ensurePolished();
+            widget->setMask(QRegion(widget->rect()).subtracted(widget->contentsRect()));
+        }
         widget->setFocusPolicy((control.style & StyleTabStop) ? Qt::StrongFocus : Qt::NoFocus);
         if (control.id != kNoId) {
             widget->setObjectName(QString::number(control.id));
@@ -169,7 +175,10 @@ bool CDialog::IsTimerRunning(unsigned id) const {
 }
 
 void CDialog::InvalidateClient(const QRect& rect) {
-    update(rect);
+    m_pendingClient |= rect;
+    if (!m_clientRepaint.isActive()) {
+        m_clientRepaint.start(kClientRepaintMs, this);
+    }
 }
 
 void CDialog::OnClicked(int id, std::function<void()> handler) {
@@ -197,6 +206,12 @@ void CDialog::paintEvent(QPaintEvent* event) {
 }
 
 void CDialog::timerEvent(QTimerEvent* event) {
+    if (event->timerId() == m_clientRepaint.timerId()) {
+        m_clientRepaint.stop();
+        update(m_pendingClient);
+        m_pendingClient = {};
+        return;
+    }
     for (auto& [id, timer] : m_timers) {
         if (timer.timerId() == event->timerId()) {
             OnTimer(id);

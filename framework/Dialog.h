@@ -5,6 +5,7 @@
 #include <QBasicTimer>
 #include <QDialog>
 #include <QImage>
+#include <QRegion>
 
 #include <cstdint>
 #include <functional>
@@ -41,8 +42,11 @@ public:
 
     // The client area's off-screen image, shown under the controls.
     QImage& ClientImage() { return m_clientImage; }
-    // Repaints the given part of the client image on screen.
+    // Repaints the given part of the client area (the client image and the controls over it)
+    // on screen. Parts changed in quick succession are gathered and shown together, at most
+    // once per kClientRepaintMs.
     void InvalidateClient(const QRect& rect);
+    static constexpr int kClientRepaintMs = 20;
 
     const DialogTemplate& Template() const { return m_template; }
 
@@ -71,5 +75,7 @@ private:
     std::map<QObject*, std::function<void()>> m_killFocusHandlers;
     std::map<unsigned, std::function<long(std::uintptr_t, std::intptr_t)>> m_messageHandlers;
     QImage m_clientImage;
+    QRegion m_pendingClient;
+    QBasicTimer m_clientRepaint;
     bool m_created = false;
 };

@@ -1,17 +1,20 @@
 #include "ProgressPos.h"
 
+#include "Dialog.h"
+
 #include <QProgressBar>
 
 #include <algorithm>
 
-void SetProgressPos(QProgressBar& bar, int position) {
+void SetProgressPos(CDialog& dialog, QProgressBar& bar, int position) {
     const int clamped = std::clamp(position, bar.minimum(), bar.maximum());
     if (clamped == bar.value()) {
         return;
     }
-    // setValue repaints synchronously; with updates off it only schedules a paint when they
-    // come back on.
-    bar.setUpdatesEnabled(false);
+    // setValue repaints synchronously unless updates are off. The attribute is set directly:
+    // setUpdatesEnabled(true) would schedule a paint of its own.
+    bar.setAttribute(Qt::WA_UpdatesDisabled);
     bar.setValue(clamped);
-    bar.setUpdatesEnabled(true);
+    bar.setAttribute(Qt::WA_UpdatesDisabled, false);
+    dialog.InvalidateClient(bar.geometry());
 }

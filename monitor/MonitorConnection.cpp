@@ -1,5 +1,51 @@
+#include "MessageBox.h"
 #include "MonitorDlg.h"
+#include "TraceGeometry.h"
 
-void CMonitorDlg::OnPortKillFocus() {}
-void CMonitorDlg::OnOpen() {}
-void CMonitorDlg::OnCloseButton() {}
+#include <QComboBox>
+
+namespace {
+// Line parameters of every open: the module's rate; 8 data bits, no parity, one stop bit.
+constexpr std::uint32_t kBaudRate = 38400;
+constexpr std::uint8_t kByteSize = 8;
+constexpr std::uint8_t kParityNone = 0;
+constexpr std::uint8_t kOneStopBit = 0;
+} // namespace
+
+void CMonitorDlg::OnPortKillFocus() {
+    // No current selection (-1) gives 255: the TELNET port.
+    m_byPort = static_cast<std::uint8_t>(m_cbPort->currentIndex());
+}
+
+void CMonitorDlg::OnOpen() {
+    if (m_byPort == 0) {
+        AfxMessageBox(QStringLiteral("Select Comport"));
+    } else {
+        // Stored before the test, so a refused OPEN still changes the port number that later
+        // notifications of the open port carry.
+        m_comm.SetParams(m_byPort, kBaudRate, kByteSize, kParityNone, kOneStopBit);
+        if (m_comm.m_bConnected == 1) {
+            AfxMessageBox(QStringLiteral("Comport  is already used."));
+        } else {
+            m_comm.SetTargetWindow(this);
+            m_comm.CreateEvents();
+            if (m_comm.OpenPort() == 0) {
+                AfxMessageBox(QString::asprintf("Com_Port %d Open Fail", m_byPort));
+            } else {
+                // The trace starts again at its left edge, in the other colour.
+                m_nTraceX = kTraceLeft;
+                g_bAltColor = g_bAltColor == 0 ? 1 : 0;
+            }
+        }
+    }
+    // The link watchdog starts counting afresh after every OPEN.
+    m_nIdleTicks = 0;
+    m_nLinkLost = 0;
+}
+
+void CMonitorDlg::OnCloseButton() {
+    if (m_comm.m_bConnected == 1) {
+        m_comm.Close();
+        m_nLinkLost = 0;
+    }
+}

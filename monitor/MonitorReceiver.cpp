@@ -56,7 +56,7 @@ void CMonitorDlg::DecodeFrame() {
         }
 
         void SetBarLevel(std::uint8_t level) override {
-            SetProgressPos(*m_window.m_progressBar, level);
+            SetProgressPos(m_window, *m_window.m_progressBar, level);
         }
 
     private:

@@ -86,26 +86,6 @@ TEST_F(LiveMonitorTest, DeviceGoneMidStreamReportsErrAndANewDeviceOpens) {
     EXPECT_TRUE(WaitFor([&] { return Text(IDC_SPO2) == "91" && Text(IDC_RX_STATUS) != "Close"; }));
 }
 
-TEST_F(LiveMonitorTest, FramesQueuedBeforeAHangUpAreStillDecoded) {
-    Pty line;
-    CreateWindow(line.SlavePath());
-    Click(IDC_OPEN);
-    ASSERT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
-
-    // The module's last frames, then it goes away before the monitor has read them.
-    constexpr int kFrames = 200;
-    sim::SimModule module(sim::ModuleSetup{});
-    std::vector<std::uint8_t> bytes;
-    for (int frame = 0; frame < kFrames; ++frame) {
-        module.Tick(bytes);
-    }
-    ASSERT_TRUE(line.Write(bytes));
-    line.CloseMaster();
-
-    EXPECT_TRUE(WaitFor([&] { return dlg->decodedFrames >= kFrames; }, 5s))
-        << dlg->decodedFrames << " of " << kFrames;
-}
-
 // A terminal whose slave side was never unlocked: opening it fails even for root.
 std::string LockedTerminal(int& master) {
     master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);

@@ -5,10 +5,12 @@ namespace {
 
 TEST_F(LiveMonitorTest, FloodIsDecodedWithoutLoss) {
     constexpr std::uint64_t kFrames = 200'000;
-    StartSim({"--flood", "--frames", std::to_string(kFrames)});
+    // Opening the port flushes what is queued, so the module starts on the first command.
+    StartSim({"--flood", "--frames", std::to_string(kFrames), "--start-on-command"});
     CreateWindow();
     Click(IDC_OPEN);
     ASSERT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
+    Click(IDC_AVG_4);
 
     // The simulator ends once the port has taken its last frame: seconds here, far more under a
     // sanitizer. What it wrote is decoded soon after.

@@ -39,8 +39,9 @@ struct Decoded {
 TEST_F(LiveMonitorTest, GarbageForAMinuteDecodesOnlyWholeFrames) {
     // Every frame period carries one good frame among noise, cut, overlong and split frames.
     constexpr std::uint64_t kFrames = 6'000; // a minute at the default 100 frames a second
+    // Opening the port flushes what is queued, so the module starts on the first command.
     StartSim({"--scenario", "garbage", "--frames", std::to_string(kFrames), "--spo2", "96",
-              "--pulse", "66"});
+              "--pulse", "66", "--start-on-command"});
     CreateWindow();
     Decoded decoded;
     dlg->afterBatch = [&] {
@@ -57,6 +58,7 @@ TEST_F(LiveMonitorTest, GarbageForAMinuteDecodesOnlyWholeFrames) {
         decoded.version.insert(dlg->m_strVersion);
     };
     Click(IDC_OPEN);
+    Click(IDC_AVG_4);
     ASSERT_TRUE(WaitForFrames(500));
     const long residentAtStart = ResidentKiB();
 

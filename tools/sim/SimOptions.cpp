@@ -13,6 +13,7 @@ const char* const kSimUsage =
     "  --rate N           frames a second, 10..192 (default 100)\n"
     "  --flood            send frames as fast as the port takes them\n"
     "  --frames N         stop after N frames\n"
+    "  --start-on-command stay silent until the first command arrives\n"
     "  --spo2 N           reported SpO2, 0..100 (default 98)\n"
     "  --pulse N          reported pulse rate, 0..300 (default 72)\n"
     "  --scenario NAME    normal, searching, sensor-off, finger-off, motion, no-pulse,\n"
@@ -46,6 +47,10 @@ std::optional<SimOptions> ParseSimOptions(std::span<const std::string_view> argu
         }
         if (name == "--flood") {
             options.flood = true;
+            continue;
+        }
+        if (name == "--start-on-command") {
+            options.startOnCommand = true;
             continue;
         }
         if (i + 1 >= arguments.size()) {

@@ -16,6 +16,7 @@ struct SimOptions {
     std::string device; // empty: a new pseudo-terminal
     std::string link;   // symbolic link to create to the port, if any
     bool flood = false;
+    bool startOnCommand = false;
     std::optional<std::uint64_t> frames;
     bool help = false;
     ModuleSetup module;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 #include <utility>
@@ -80,6 +81,17 @@ SimPort::~SimPort() {
     if (m_fd >= 0) {
         close(m_fd);
     }
+}
+
+std::size_t SimPort::Unread() const {
+    if (m_farSide < 0) {
+        return 0;
+    }
+    int queued = 0;
+    if (ioctl(m_farSide, FIONREAD, &queued) != 0 || queued < 0) {
+        return 0;
+    }
+    return static_cast<std::size_t>(queued);
 }
 
 } // namespace sim

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <utility>
@@ -25,6 +26,9 @@ public:
     // A device's hang-up ends the simulation; a pseudo-terminal never hangs up, since the
     // simulator keeps its far side open so the monitor can close and reopen it.
     bool IsPseudoTerminal() const { return m_farSide >= 0; }
+    // Bytes written that the monitor has not read yet (pseudo-terminal only; a device says 0).
+    // The kernel discards them when the pseudo-terminal closes.
+    std::size_t Unread() const;
 
 private:
     SimPort(int fd, int farSide, std::string path)

@@ -15,6 +15,10 @@
 #include <vector>
 
 namespace {
+constexpr int kDrainCheckMs = 10;
+constexpr int kDrainChecks = 1000;
+constexpr int kEmptyChecks = 30;
+
 // Frames waiting for a reader are dropped beyond this, so a port nobody reads never grows a
 // backlog; only whole periods are queued, so framing stays intact.
 constexpr std::size_t kMaxQueued = 64 * sim::kFrameSize;
@@ -41,10 +45,12 @@ private:
     std::vector<std::uint8_t> m_queue;
     std::vector<std::uint8_t> m_period;
     std::uint64_t m_framesSent = 0;
+    // Lets a test open the port before the first frame: opening flushes what is queued.
+    bool m_started = !m_options.startOnCommand;
 };
 
 void Simulator::Produce(std::uint64_t periods) {
-    for (; periods > 0 && !Done(); --periods) {
+    for (; periods > 0 && m_started && !Done(); --periods) {
         m_period.clear();
         const bool frame = m_module.Tick(m_period);
         if (m_queue.size() + m_period.size() <= kMaxQueued) {
@@ -81,6 +87,7 @@ bool Simulator::Receive() {
             const std::string_view text = sim::CommandText(*command);
             std::fprintf(stderr, "sim: command %.*s\n", static_cast<int>(text.size()), text.data());
             m_module.Apply(*command);
+            m_started = true;
         }
     }
     return true;
@@ -93,13 +100,23 @@ int Simulator::Run(int signalFd, int timerFd) {
     fds[kSignal] = {signalFd, POLLIN, 0};
     fds[kTimer] = {timerFd, POLLIN, 0};
     const nfds_t count = m_options.flood ? 2 : 3;
+    // After the last frame the port stays open until the monitor has read everything (closing
+    // a pseudo-terminal discards what is still queued), for a bounded time.
+    // The kernel may still hold bytes on their way to the monitor's side, so the queue must
+    // stay empty for a while.
+    int drainChecks = kDrainChecks;
+    int emptyChecks = 0;
     for (;;) {
-        if (Done() && m_queue.empty()) {
-            return 0;
+        const bool draining = Done() && m_queue.empty();
+        if (draining) {
+            emptyChecks = m_port.Unread() == 0 ? emptyChecks + 1 : 0;
+            if (emptyChecks == kEmptyChecks || drainChecks-- == 0) {
+                return 0;
+            }
         }
-        const bool wantWrite = !m_queue.empty() || (m_options.flood && !Done());
+        const bool wantWrite = !m_queue.empty() || (m_options.flood && m_started && !Done());
         fds[kPort].events = static_cast<short>(POLLIN | (wantWrite ? POLLOUT : 0));
-        if (poll(fds.data(), count, -1) < 0) {
+        if (poll(fds.data(), count, draining ? kDrainCheckMs : -1) < 0) {
             if (errno == EINTR) {
                 continue;
             }

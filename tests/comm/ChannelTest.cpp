@@ -1,0 +1,470 @@
+#include "CommTestSupport.h"
+#include "MessageBox.h"
+#include "Pty.h"
+
+#include <QAbstractEventDispatcher>
+#include <QDir>
+#include <QFile>
+#include <QTest>
+#include <QTimer>
+
+#include <sys/resource.h>
+#include <termios.h>
+
+#include <chrono>
+#include <fstream>
+#include <numeric>
+#include <sstream>
+
+using namespace std::chrono_literals;
+
+namespace {
+constexpr auto kCloseBound = 100ms;
+constexpr int kWaitMs = 3000;
+
+class ChannelTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        comm.SetPortResolver(Mapping(QStringLiteral("COM1"), pty.SlavePath()));
+    }
+    void TearDown() override { comm.Close(); }
+
+    int Open(std::uint8_t port = 1, std::uint32_t baud = 38400, std::uint8_t byteSize = 8,
+             std::uint8_t parity = 0, std::uint8_t stopBits = 0) {
+        comm.SetParams(port, baud, byteSize, parity, stopBits);
+        comm.SetTargetWindow(&receiver);
+        comm.CreateEvents();
+        return comm.OpenPort();
+    }
+    // Runs the event loop a pass at a time until done() holds. A pass delivers only what was
+    // ready when it began, so a batch the reader hands over in reply to one handled in a pass
+    // waits for the next pass.
+    template <class Predicate> bool Dispatch(Predicate done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+        for (;;) {
+            QCoreApplication::processEvents();
+            if (done()) {
+                return true;
+            }
+            if (std::chrono::steady_clock::now() > deadline) {
+                return false;
+            }
+            std::this_thread::sleep_for(1ms);
+        }
+    }
+    // Leaves the reader waiting in its hand-over of these bytes, not yet dispatched: they queue
+    // up while a first byte's batch is being handled.
+    void HoldReaderInHandOver(Pty& line, const std::vector<std::uint8_t>& bytes) {
+        receiver.duringNextBatch = [&] {
+            EXPECT_TRUE(line.Write(bytes));
+            EXPECT_TRUE(WaitQueued(line.SlaveFd(), static_cast<int>(bytes.size())));
+        };
+        const std::size_t handled = receiver.batches.size();
+        ASSERT_TRUE(line.Write({0x10}));
+        ASSERT_TRUE(Dispatch([&] { return receiver.batches.size() == handled + 1; }));
+        ASSERT_TRUE(WaitQueued(line.SlaveFd(), 0));
+        std::this_thread::sleep_for(50ms);  // from its read to its hand-over is a few instructions
+    }
+    bool WaitForBytes(std::size_t count) {
+        return QTest::qWaitFor([&] { return receiver.ByteCount() >= count; }, kWaitMs);
+    }
+    // Lets the event thread run for a while, dispatching whatever is posted.
+    static void Spin(std::chrono::milliseconds time) { QTest::qWait(static_cast<int>(time.count())); }
+
+    Pty pty;
+    CComm comm;
+    Receiver receiver{comm};
+};
+
+std::chrono::milliseconds TimedClose(CComm& comm) {
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(comm.Close(), 1);
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                 start);
+}
+
+// CPU ticks (user + system) the thread of that name has used so far; -1 when there is none.
+long ThreadCpuTicks(const std::string& name) {
+    for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        std::ifstream commFile("/proc/self/task/" + task.toStdString() + "/comm");
+        std::string threadName;
+        std::getline(commFile, threadName);
+        if (threadName != name) {
+            continue;
+        }
+        std::ifstream statFile("/proc/self/task/" + task.toStdString() + "/stat");
+        std::string stat;
+        std::getline(statFile, stat);
+        // Fields after the parenthesised name: state is field 3, utime 14, stime 15.
+        std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+        std::string field;
+        long utime = 0;
+        long stime = 0;
+        for (int number = 3; fields >> field; ++number) {
+            if (number == 14) {
+                utime = std::stol(field);
+            } else if (number == 15) {
+                stime = std::stol(field);
+                break;
+            }
+        }
+        return utime + stime;
+    }
+    return -1;
+}
+} // namespace
+
+TEST_F(ChannelTest, OpenSetsTheLineRaw38400EightNoneOneWithoutFlowControl) {
+    ASSERT_EQ(Open(), 1);
+    EXPECT_EQ(comm.m_bConnected, 1u);
+
+    const termios settings = pty.SlaveTermios();
+    EXPECT_EQ(cfgetospeed(&settings), B38400);
+    EXPECT_TRUE(cfgetispeed(&settings) == B38400 || cfgetispeed(&settings) == B0);
+    EXPECT_EQ(settings.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+    EXPECT_EQ(settings.c_cflag & (PARENB | CSTOPB | CRTSCTS), 0u);
+    EXPECT_EQ(settings.c_cflag & (CLOCAL | CREAD), static_cast<tcflag_t>(CLOCAL | CREAD));
+    EXPECT_EQ(settings.c_iflag & (IXON | IXOFF | IXANY | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT), 0u);
+    EXPECT_EQ(settings.c_oflag & OPOST, 0u);
+    EXPECT_EQ(settings.c_lflag & (ICANON | ECHO | ECHONL | ISIG | IEXTEN), 0u);
+}
+
+TEST_F(ChannelTest, StoredLineParametersOtherThanPortAndBaudRateAreNotApplied) {
+    struct Case {
+        std::uint8_t byteSize, parity, stopBits;
+    };
+    for (const Case c : {Case{7, 0, 0}, Case{8, 2, 0}, Case{8, 0, 2}, Case{5, 1, 1}}) {
+        SCOPED_TRACE(testing::Message() << int(c.byteSize) << ' ' << int(c.parity) << ' ' << int(c.stopBits));
+        ASSERT_EQ(Open(1, 38400, c.byteSize, c.parity, c.stopBits), 1);
+        const termios settings = pty.SlaveTermios();
+        EXPECT_EQ(settings.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+        EXPECT_EQ(settings.c_cflag & (PARENB | CSTOPB), 0u);
+        comm.Close();
+    }
+}
+
+TEST_F(ChannelTest, ControlAndFlowCharactersPassUnchangedBothWays) {
+    ASSERT_EQ(Open(), 1);
+    const std::vector<std::uint8_t> bytes = {0x00, 0x02, 0x03, 0x11, 0x13, 0xFF, '\r', '\n', 0x7F};
+
+    ASSERT_TRUE(pty.Write(bytes));
+    ASSERT_TRUE(WaitForBytes(bytes.size()));
+    Spin(50ms);
+    EXPECT_EQ(receiver.Bytes(), bytes);
+
+    EXPECT_EQ(comm.WritePort(bytes.data(), static_cast<std::uint32_t>(bytes.size())), 1);
+    EXPECT_EQ(pty.Read(bytes.size(), 1000ms), bytes);
+    EXPECT_TRUE(pty.Drain(50ms).empty()) << "nothing echoed or added";
+}
+
+TEST_F(ChannelTest, EveryNotificationCarriesThePortNumberAndZero) {
+    ASSERT_EQ(Open(), 1);
+    ASSERT_TRUE(pty.Write({0x02}));
+    ASSERT_TRUE(WaitForBytes(1));
+    ASSERT_EQ(receiver.batches.size(), 1u);
+    EXPECT_EQ(receiver.batches[0].wParam, 1u);
+    EXPECT_EQ(receiver.batches[0].lParam, 0);
+}
+
+TEST_F(ChannelTest, ThreeThousandQueuedBytesArriveInOrderAtMost1024AtATime) {
+    ASSERT_EQ(Open(), 1);
+    // All 3000 queue up while the first byte's batch is being handled.
+    std::vector<std::uint8_t> bulk(3000);
+    std::iota(bulk.begin(), bulk.end(), std::uint8_t{0});
+    receiver.duringNextBatch = [&] {
+        EXPECT_TRUE(pty.Write(bulk));
+        EXPECT_TRUE(WaitQueued(pty.SlaveFd(), 3000));
+    };
+    ASSERT_TRUE(pty.Write({0xA5}));
+
+    ASSERT_TRUE(WaitForBytes(3001));
+    Spin(50ms);
+    std::vector<std::uint8_t> expected{0xA5};
+    expected.insert(expected.end(), bulk.begin(), bulk.end());
+    EXPECT_EQ(receiver.Bytes(), expected);
+
+    std::vector<std::uint32_t> sizes;
+    for (const Receiver::Batch& batch : receiver.batches) {
+        EXPECT_EQ(batch.lastRead, batch.bytes.size());
+        sizes.push_back(batch.lastRead);
+    }
+    EXPECT_EQ(sizes, (std::vector<std::uint32_t>{1, 1024, 1024, 952}));
+}
+
+TEST_F(ChannelTest, ARead1024BytesIsSeenWholeFromAnySlot) {
+    // Counts at a slot other than 0, a few bytes before they wrap at 2^32.
+    for (const std::uint32_t start : {0u, 5u, 1023u, 0xFFFFFFFFu - 2u}) {
+        SCOPED_TRACE(start);
+        comm.m_nRxHead = start;
+        comm.m_nRxTail = start;
+        receiver.batches.clear();
+        ASSERT_EQ(Open(), 1);
+
+        std::vector<std::uint8_t> block(1024);
+        for (std::size_t i = 0; i < block.size(); ++i) {
+            block[i] = static_cast<std::uint8_t>(i * 7 + 3);
+        }
+        receiver.duringNextBatch = [&] {
+            EXPECT_TRUE(pty.Write(block));
+            EXPECT_TRUE(WaitQueued(pty.SlaveFd(), 1024));
+        };
+        ASSERT_TRUE(pty.Write({0x5A}));
+
+        ASSERT_TRUE(WaitForBytes(1025));
+        ASSERT_EQ(receiver.batches.size(), 2u);
+        EXPECT_EQ(receiver.batches[1].lastRead, 1024u);
+        EXPECT_EQ(receiver.batches[1].bytes, block);
+        EXPECT_EQ(comm.m_nRxHead, start + 1025u);
+        EXPECT_EQ(comm.m_nRxTail, comm.m_nRxHead);
+        comm.Close();
+    }
+}
+
+TEST_F(ChannelTest, ASecondOpenOfAnOpenPortFailsAndSaysWhy) {
+    ASSERT_EQ(Open(), 1);
+
+    CComm second;
+    second.SetPortResolver(Mapping(QStringLiteral("COM1"), pty.SlavePath()));
+    second.SetParams(1, 38400, 8, 0, 0);
+    StderrCapture err;
+    EXPECT_EQ(second.OpenPort(), 0);
+    EXPECT_EQ(second.m_bConnected, 0u);
+    const std::string text = err.Text();
+    EXPECT_NE(text.find(pty.SlavePath()), std::string::npos) << text;
+    EXPECT_NE(text.find(std::strerror(EBUSY)), std::string::npos) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+
+    // The first channel is unaffected.
+    ASSERT_TRUE(pty.Write({0x02, 0x03}));
+    EXPECT_TRUE(WaitForBytes(2));
+}
+
+TEST_F(ChannelTest, AnOpenThatFailsNamesTheDeviceAndTheReason) {
+    comm.SetPortResolver(Mapping(QStringLiteral("COM1"), "/dev/orteva-no-such-port"));
+    StderrCapture err;
+    EXPECT_EQ(Open(), 0);
+    EXPECT_EQ(comm.m_bConnected, 0u);
+    const std::string text = err.Text();
+    EXPECT_NE(text.find("/dev/orteva-no-such-port"), std::string::npos) << text;
+    EXPECT_NE(text.find(std::strerror(ENOENT)), std::string::npos) << text;
+    EXPECT_EQ(comm.Close(), 1);
+}
+
+TEST_F(ChannelTest, ADeviceThatIsNoTerminalIsRefused) {
+    StderrCapture err;
+    comm.SetPortResolver(Mapping(QStringLiteral("COM1"), "/dev/null"));
+    EXPECT_EQ(Open(), 0);
+    EXPECT_EQ(comm.m_bConnected, 0u);
+    EXPECT_NE(err.Text().find("/dev/null"), std::string::npos);
+}
+
+TEST_F(ChannelTest, TelnetPortsOpenOnlyWhenMapped) {
+    for (const std::uint8_t port : {201, 255}) {
+        SCOPED_TRACE(int(port));
+        comm.SetPortResolver(PortResolver{});
+        StderrCapture err;
+        EXPECT_EQ(Open(port), 0);
+        EXPECT_NE(err.Text().find("TELNET"), std::string::npos);
+
+        comm.SetPortResolver(Mapping(QStringLiteral("TELNET"), pty.SlavePath()));
+        ASSERT_EQ(Open(port), 1);
+        ASSERT_TRUE(pty.Write({0x42}));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !receiver.batches.empty(); }, kWaitMs));
+        EXPECT_EQ(receiver.batches.back().wParam, port);
+        receiver.batches.clear();
+        comm.Close();
+    }
+}
+
+TEST_F(ChannelTest, NotificationsCarryThePortNumberStoredAtSendingTime) {
+    ASSERT_EQ(Open(1), 1);
+    // An OPEN refused because a port is open still stores its port number.
+    comm.SetParams(4, 38400, 8, 0, 0);
+    ASSERT_TRUE(pty.Write({0x02}));
+    ASSERT_TRUE(WaitForBytes(1));
+    EXPECT_EQ(receiver.batches[0].wParam, 4u);
+    EXPECT_EQ(receiver.batches[0].lParam, 0);
+}
+
+TEST_F(ChannelTest, CloseWhileTheReaderWaitsInItsHandOverIsPromptAndNothingIsHandledLater) {
+    ASSERT_EQ(Open(), 1);
+    HoldReaderInHandOver(pty, {0x02, 0x41, 0x03});
+    ASSERT_EQ(receiver.batches.size(), 1u);
+
+    EXPECT_LT(TimedClose(comm), kCloseBound);
+    EXPECT_EQ(comm.m_bConnected, 0u);
+
+    Spin(100ms);
+    EXPECT_EQ(receiver.batches.size(), 1u);
+    EXPECT_EQ(receiver.refused, 0) << "an aborted hand-over is not even delivered";
+    // The discarded batch does not stay behind in the ring.
+    EXPECT_EQ(comm.m_nRxHead, 1u);
+    EXPECT_EQ(comm.m_nRxTail, 1u);
+
+    // A new open does not revive it either.
+    ASSERT_EQ(Open(), 1);
+    Spin(50ms);
+    EXPECT_EQ(receiver.batches.size(), 1u);
+    ASSERT_TRUE(pty.Write({0x55}));
+    ASSERT_TRUE(WaitForBytes(2));
+    EXPECT_EQ(receiver.batches.back().bytes, std::vector<std::uint8_t>{0x55});
+}
+
+TEST_F(ChannelTest, CloseIsPromptInEveryStateOfTheReader) {
+    enum class State { Waiting, Handing, HungUp };
+    for (const State state : {State::Waiting, State::Handing, State::HungUp}) {
+        SCOPED_TRACE(static_cast<int>(state));
+        Pty line;
+        comm.SetPortResolver(Mapping(QStringLiteral("COM1"), line.SlavePath()));
+        ASSERT_EQ(Open(), 1);
+        if (state == State::Handing) {
+            HoldReaderInHandOver(line, {0x01});
+        } else if (state == State::HungUp) {
+            line.CloseMaster();
+        }
+        std::this_thread::sleep_for(50ms);
+        const std::size_t handled = receiver.batches.size();
+        EXPECT_LT(TimedClose(comm), kCloseBound);
+        EXPECT_TRUE(QTest::qWaitFor([] { return ThreadCpuTicks("comm-reader") == -1; }, 100))
+            << "the reader has ended";
+        Spin(20ms);
+        EXPECT_EQ(receiver.batches.size(), handled);
+    }
+}
+
+TEST_F(ChannelTest, AfterAHangUpTheReaderIdles) {
+    ASSERT_EQ(Open(), 1);
+    ASSERT_TRUE(pty.Write({0x02}));
+    ASSERT_TRUE(WaitForBytes(1));
+    pty.CloseMaster();
+    std::this_thread::sleep_for(100ms);
+
+    const long before = ThreadCpuTicks("comm-reader");
+    ASSERT_GE(before, 0) << "the reader runs until Close";
+    std::this_thread::sleep_for(1000ms);
+    const long used = ThreadCpuTicks("comm-reader") - before;
+    // A loop would burn about sysconf(_SC_CLK_TCK) ticks in this second.
+    EXPECT_LE(used, 2) << "ticks of " << sysconf(_SC_CLK_TCK);
+
+    EXPECT_EQ(comm.m_bConnected, 1u);
+    EXPECT_EQ(comm.WritePort(reinterpret_cast<const std::uint8_t*>("\x02" "A1234\x03"), 7), 0);
+    EXPECT_LT(TimedClose(comm), kCloseBound);
+}
+
+TEST_F(ChannelTest, ReopenAfterCloseCarriesTheRingCountsOver) {
+    ASSERT_EQ(Open(), 1);
+    ASSERT_TRUE(pty.Write({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+    ASSERT_TRUE(WaitForBytes(10));
+    comm.Close();
+    EXPECT_EQ(comm.m_nRxHead, 10u);
+    EXPECT_EQ(comm.m_nRxTail, 10u);
+
+    ASSERT_EQ(Open(), 1);
+    ASSERT_TRUE(pty.Write({11, 12, 13}));
+    ASSERT_TRUE(WaitForBytes(13));
+    EXPECT_EQ(receiver.batches.back().bytes, (std::vector<std::uint8_t>{11, 12, 13}));
+    EXPECT_EQ(comm.m_nRxHead, 13u);
+    EXPECT_EQ(comm.m_nRxTail, 13u);
+}
+
+TEST_F(ChannelTest, CloseOfAClosedChannelChangesNothing) {
+    comm.m_nRxHead = 7;
+    EXPECT_EQ(comm.Close(), 1);
+    EXPECT_EQ(comm.m_bConnected, 0u);
+    EXPECT_EQ(comm.m_nRxHead, 7u);
+    const std::uint8_t command[7] = {0x02, 'A', '0', '0', '0', '2', 0x03};
+    EXPECT_EQ(comm.WritePort(command, 7), 0);
+}
+
+TEST_F(ChannelTest, WritePortQueuesTheSevenCommandBytes) {
+    ASSERT_EQ(Open(), 1);
+    const std::uint8_t command[7] = {0x02, 'A', '0', '0', '1', '6', 0x03};
+    EXPECT_EQ(comm.WritePort(command, 7), 1);
+    EXPECT_EQ(pty.Read(7), std::vector<std::uint8_t>(command, command + 7));
+}
+
+TEST_F(ChannelTest, ResetRingEmptiesTheCounts) {
+    comm.m_nRxHead = 40;
+    comm.m_nRxTail = 12;
+    EXPECT_TRUE(comm.HasData());
+    comm.ResetRing();
+    EXPECT_EQ(comm.m_nRxHead, 0u);
+    EXPECT_EQ(comm.m_nRxTail, 0u);
+    EXPECT_FALSE(comm.HasData());
+}
+
+TEST_F(ChannelTest, AReaderWithoutItsWakeUpEventSaysSoAndReceivesNothing) {
+    QStringList boxes;
+    SetMessageBoxHook([&](const QString& text, const QString& caption) {
+        boxes << caption + u'|' + text;
+    });
+
+    // Leave exactly one free descriptor: the port takes it, the reader's event finds none.
+    // Nothing but the channel runs meanwhile (a sanitizer's checks may need descriptors too).
+    comm.SetParams(1, 38400, 8, 0, 0);
+    comm.SetTargetWindow(&receiver);
+    ASSERT_EQ(comm.CreateEvents(), 1);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    const int probe = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(probe, 0);
+    ::close(probe);
+    rlimit tight = saved;
+    tight.rlim_cur = static_cast<rlim_t>(probe) + 1;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+    const int opened = comm.OpenPort();
+    const bool shown = QTest::qWaitFor([&] { return !boxes.isEmpty(); }, kWaitMs);
+    setrlimit(RLIMIT_NOFILE, &saved);
+
+    ASSERT_EQ(opened, 1);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("comm Error!|Failed to create event for thread!")});
+    EXPECT_EQ(comm.m_bConnected, 1u);
+
+    ASSERT_TRUE(pty.Write({0x02, 0x03}));
+    Spin(200ms);
+    EXPECT_TRUE(receiver.batches.empty());
+    EXPECT_LT(TimedClose(comm), kCloseBound);
+    SetMessageBoxHook({});
+}
+
+TEST_F(ChannelTest, CloseFromWithinTheHandlingOfABatchIsPromptToo) {
+    ASSERT_EQ(Open(), 1);
+    std::chrono::milliseconds closing{};
+    receiver.duringNextBatch = [&] { closing = TimedClose(comm); };
+    ASSERT_TRUE(pty.Write({0x02}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !receiver.batches.empty(); }, kWaitMs));
+    EXPECT_LT(closing, kCloseBound);
+    EXPECT_EQ(comm.m_bConnected, 0u);
+    // The batch under way is still handled whole.
+    EXPECT_EQ(receiver.batches[0].bytes, std::vector<std::uint8_t>{0x02});
+    EXPECT_EQ(comm.m_nRxHead, comm.m_nRxTail);
+    ASSERT_TRUE(pty.Write({0x03}));
+    Spin(100ms);
+    EXPECT_EQ(receiver.batches.size(), 1u);
+}
+
+TEST_F(ChannelTest, AFloodedLineLosesNothing) {
+    ASSERT_EQ(Open(), 1);
+    constexpr std::size_t kBytes = 1 << 20;  // 27 s of a fully loaded line at 38400 baud
+    std::vector<std::uint8_t> stream(kBytes);
+    for (std::size_t i = 0; i < kBytes; ++i) {
+        stream[i] = static_cast<std::uint8_t>(i * 31 + i / 251);
+    }
+    // The module writes as fast as the line takes it, from a thread of its own; the event loop
+    // runs as an application's does, asleep until the reader hands something over.
+    std::thread module([&] { EXPECT_TRUE(pty.Write(stream.data(), stream.size(), 60s)); });
+    QTimer clock;
+    clock.start(20);
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    bool all = false;
+    while (!(all = receiver.ByteCount() >= kBytes) && std::chrono::steady_clock::now() < deadline) {
+        QAbstractEventDispatcher::instance()->processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    module.join();
+    ASSERT_TRUE(all) << receiver.ByteCount() << " of " << kBytes;
+    EXPECT_TRUE(receiver.Bytes() == stream);
+    for (const Receiver::Batch& batch : receiver.batches) {
+        ASSERT_LE(batch.bytes.size(), kRxRingSize);
+    }
+}

@@ -70,8 +70,11 @@ TEST_F(LiveMonitorTest, GarbageForAMinuteDecodesOnlyWholeFrames) {
     EXPECT_GE(dlg->decodedFrames, kFrames - 1);
     EXPECT_LE(dlg->decodedFrames, kFrames);
     // A decoded broken frame would have put foreign values next to the module's own.
-    EXPECT_EQ(decoded.spo2, (std::set<std::uint32_t>{kNoReading, 96}));
-    EXPECT_EQ(decoded.pulseRate, (std::set<std::uint32_t>{kNoReading, 66}));
+    // Batches before the first readings frame see no reading yet.
+    decoded.spo2.erase(kNoReading);
+    decoded.pulseRate.erase(kNoReading);
+    EXPECT_EQ(decoded.spo2, (std::set<std::uint32_t>{96}));
+    EXPECT_EQ(decoded.pulseRate, (std::set<std::uint32_t>{66}));
     EXPECT_LE(decoded.pi.size(), 2U);
     EXPECT_LE(decoded.rrInterval.size(), 2U);
     EXPECT_LE(decoded.waveGain.size(), 2U);

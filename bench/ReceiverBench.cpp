@@ -2,6 +2,7 @@
 // bytes over one by one), 20 bytes (one frame) and 1024 bytes (a full read). The window batch
 // includes both data exchanges and the trace drawing; the core batch is the same transfer,
 // framing and decoding without window or trace.
+#include "ByteQueueChannel.h"
 #include "FrameReceiverCore.h"
 #include "MonitorDlg.h"
 
@@ -9,7 +10,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <deque>
 #include <memory>
 #include <vector>
 
@@ -59,16 +59,6 @@ struct CountingOutput final : FrameReceiver::FrameOutput {
     std::int64_t frames = 0;
 };
 
-struct QueueChannel {
-    bool HasData() const { return !bytes.empty(); }
-    std::uint8_t GetByte() {
-        const std::uint8_t byte = bytes.front();
-        bytes.pop_front();
-        return byte;
-    }
-    std::deque<std::uint8_t> bytes;
-};
-
 void ReportFrames(benchmark::State& state, std::int64_t frames) {
     state.counters["frames/s"] =
         benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
@@ -102,7 +92,7 @@ void MonitorWindowBatch(benchmark::State& state) {
 void ReceiverCoreBatch(benchmark::State& state) {
     auto monitor = std::make_unique<MonitorState>();
     CountingOutput output;
-    QueueChannel channel;
+    ByteQueueChannel channel;
     StreamSource source;
     const auto size = static_cast<std::size_t>(state.range(0));
     for (auto _ : state) {

@@ -1,6 +1,7 @@
 // Feeds arbitrary batches through the receiver core and checks it against a reference: a frame
 // is decoded exactly where an STX is followed by 18 bytes that are neither STX nor ETX and then
 // an ETX, and never otherwise; no state leaves its range.
+#include "ByteQueueChannel.h"
 #include "FrameReceiverCore.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -9,7 +10,6 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
 #include <memory>
 #include <vector>
 
@@ -24,17 +24,6 @@ void Check(bool condition, const char* what) {
         std::abort();
     }
 }
-
-// The channel's side: bytes read from the line wait here until a batch moves them.
-struct FifoChannel {
-    bool HasData() const { return !bytes.empty(); }
-    std::uint8_t GetByte() {
-        const std::uint8_t byte = bytes.front();
-        bytes.pop_front();
-        return byte;
-    }
-    std::deque<std::uint8_t> bytes;
-};
 
 struct CheckingOutput final : FrameReceiver::FrameOutput {
     explicit CheckingOutput(const MonitorState& observed) : state(observed) {}
@@ -100,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzedDataProvider input(data, size);
     auto state = std::make_unique<MonitorState>();
     CheckingOutput output(*state);
-    FifoChannel channel;
+    ByteQueueChannel channel;
     std::vector<std::uint8_t> stream;
 
     // Batches: the read's bytes come from the front of the input, their counts from its end.

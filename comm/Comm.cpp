@@ -34,6 +34,11 @@ constexpr BaudRate kBaudRates[] = {
     {230400, B230400}, {460800, B460800}, {921600, B921600},
 };
 
+// After a read that did not fill the buffer the reader lets the line gather bytes this long
+// before it reads again, so a frame-paced stream is handed over a few frames at a time instead
+// of one wake-up of both threads per frame. Close still ends the pause at once.
+constexpr int kGatherMs = 40;
+
 const char* ProgramName() {
     return program_invocation_short_name;
 }
@@ -217,6 +222,9 @@ void CComm::CommThreadProc() {
             const bool hungUp = (watched[1].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
             if (m_bPortFailed || (hungUp && m_nReads == readsBefore)) {
                 watchedCount = 1;
+            } else if (m_nReads != readsBefore && m_nLastRead < kRxRingSize) {
+                watched[0].revents = 0;
+                ::poll(watched, 1, kGatherMs);
             }
         }
     }

@@ -68,6 +68,20 @@ protected:
     bool WaitForBytes(std::size_t count) {
         return QTest::qWaitFor([&] { return receiver.ByteCount() >= count; }, kWaitMs);
     }
+    // Runs the event loop as an application's runs, asleep until the reader hands something
+    // over, until that many bytes have been handled or the time is up.
+    bool SleepUntilHandedOver(std::size_t count, std::chrono::seconds limit) {
+        QTimer clock;
+        clock.start(20);
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (receiver.ByteCount() < count) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                return false;
+            }
+            QAbstractEventDispatcher::instance()->processEvents(QEventLoop::WaitForMoreEvents);
+        }
+        return true;
+    }
     // Lets the event thread run for a while, dispatching whatever is posted.
     static void Spin(std::chrono::milliseconds time) { QTest::qWait(static_cast<int>(time.count())); }
 
@@ -451,20 +465,36 @@ TEST_F(ChannelTest, AFloodedLineLosesNothing) {
     for (std::size_t i = 0; i < kBytes; ++i) {
         stream[i] = static_cast<std::uint8_t>(i * 31 + i / 251);
     }
-    // The module writes as fast as the line takes it, from a thread of its own; the event loop
-    // runs as an application's does, asleep until the reader hands something over.
+    // The module writes as fast as the line takes it, from a thread of its own.
     std::thread module([&] { EXPECT_TRUE(pty.Write(stream.data(), stream.size(), 60s)); });
-    QTimer clock;
-    clock.start(20);
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
-    bool all = false;
-    while (!(all = receiver.ByteCount() >= kBytes) && std::chrono::steady_clock::now() < deadline) {
-        QAbstractEventDispatcher::instance()->processEvents(QEventLoop::WaitForMoreEvents);
-    }
+    const bool all = SleepUntilHandedOver(kBytes, 60s);
     module.join();
     ASSERT_TRUE(all) << receiver.ByteCount() << " of " << kBytes;
     EXPECT_TRUE(receiver.Bytes() == stream);
     for (const Receiver::Batch& batch : receiver.batches) {
         ASSERT_LE(batch.bytes.size(), kRxRingSize);
     }
+}
+
+TEST_F(ChannelTest, AFramePacedStreamIsHandedOverAFewFramesAtATime) {
+    ASSERT_EQ(Open(), 1);
+    // A second of the module's stream: a 20-byte frame every 5 ms. Handed over as it came, it
+    // would take some 200 batches, each waking both threads.
+    constexpr int kFrames = 200;
+    std::thread module([&] {
+        const auto start = std::chrono::steady_clock::now();
+        for (int frame = 0; frame < kFrames; ++frame) {
+            std::this_thread::sleep_until(start + frame * 5ms);
+            EXPECT_TRUE(pty.Write(std::vector<std::uint8_t>(20, static_cast<std::uint8_t>(frame))));
+        }
+    });
+    const bool all = SleepUntilHandedOver(kFrames * 20, 10s);
+    module.join();
+    ASSERT_TRUE(all) << receiver.ByteCount();
+    std::vector<std::uint8_t> expected;
+    for (int frame = 0; frame < kFrames; ++frame) {
+        expected.insert(expected.end(), 20, static_cast<std::uint8_t>(frame));
+    }
+    EXPECT_EQ(receiver.Bytes(), expected);
+    EXPECT_LE(receiver.batches.size(), 100u);
 }

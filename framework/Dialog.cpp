@@ -12,6 +12,8 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
 #include <QTimerEvent>
 
 CDialog::CDialog(const DialogTemplate& dialogTemplate, QWidget* parent)
@@ -23,6 +25,8 @@ CDialog::CDialog(const DialogTemplate& dialogTemplate, QWidget* parent)
     setFont(QFont(HangulFace(), m_template.fontPoints));
     m_clientImage = QImage(client.size(), QImage::Format_RGB32);
     m_clientImage.fill(palette().color(QPalette::Window));
+    // The client image covers the whole client area: no background fill under it.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     CreateControls();
     // The framework's own OK and cancel commands end the modal run.
     if (auto* ok = qobject_cast<QAbstractButton*>(GetDlgItem(kIdOk))) {
@@ -39,6 +43,25 @@ CDialog::CDialog(const DialogTemplate& dialogTemplate, QWidget* parent)
 CDialog::~CDialog() = default;
 
 namespace {
+// The part of a group box that it paints: its frame's edge and its caption. Outside the mask
+// the client image and the controls inside repaint without it.
+QRegion FramePaintRegion(QGroupBox& group) {
+    group.ensurePolished();
+    QStyleOptionGroupBox option;
+    option.initFrom(&group);
+    option.text = group.title();
+    option.textAlignment = group.alignment();
+    option.lineWidth = 1;
+    option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    const QStyle* style = group.style();
+    const QRect frame = style->subControlRect(QStyle::CC_GroupBox, &option,
+                                              QStyle::SC_GroupBoxFrame, &group);
+    const QRect label = style->subControlRect(QStyle::CC_GroupBox, &option,
+                                              QStyle::SC_GroupBoxLabel, &group);
+    const int edge = style->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &group);
+    return QRegion(frame).subtracted(frame.adjusted(edge, edge, -edge, -edge)).united(label);
+}
+
 QWidget* MakeControl(const ControlSpec& control, QWidget* parent) {
     const QString caption = control.caption ? QString::fromUtf8(control.caption) : QString();
     switch (control.kind) {
@@ -97,11 +120,8 @@ void CDialog::CreateControls() {
             rect.setHeight(widget->sizeHint().height());
         }
         widget->setGeometry(rect);
-        if (control.kind == ControlKind::GroupBox) {
-            // A frame paints only its edge and caption, so the client image and the controls
-            // inside repaint without it.
-            widget->ensurePolished();
-            widget->setMask(QRegion(widget->rect()).subtracted(widget->contentsRect()));
+        if (auto* group = qobject_cast<QGroupBox*>(widget)) {
+            group->setMask(FramePaintRegion(*group));
         }
         widget->setFocusPolicy((control.style & StyleTabStop) ? Qt::StrongFocus : Qt::NoFocus);
         if (control.id != kNoId) {
@@ -176,9 +196,21 @@ bool CDialog::IsTimerRunning(unsigned id) const {
 
 void CDialog::InvalidateClient(const QRect& rect) {
     m_pendingClient |= rect;
-    if (!m_clientRepaint.isActive()) {
-        m_clientRepaint.start(kClientRepaintMs, this);
+    if (m_clientRepaint.isActive()) {
+        return;
     }
+    const qint64 age = m_sinceClientPaint.isValid() ? m_sinceClientPaint.elapsed()
+                                                     : qint64{kClientRepaintMs};
+    if (age >= kClientRepaintMs) {
+        RepaintPendingClient();
+    } else {
+        m_clientRepaint.start(static_cast<int>(kClientRepaintMs - age), this);
+    }
+}
+
+void CDialog::RepaintPendingClient() {
+    update(m_pendingClient);
+    m_pendingClient = {};
 }
 
 void CDialog::OnClicked(int id, std::function<void()> handler) {
@@ -201,15 +233,21 @@ void CDialog::OnMessage(unsigned message,
 }
 
 void CDialog::paintEvent(QPaintEvent* event) {
+    m_sinceClientPaint.start();
+    // Rectangle by rectangle, each its own clip: a plain copy of image rows. Under the clip of
+    // the whole region the raster engine blends span by span, on its thread pool.
     QPainter painter(this);
-    painter.drawImage(event->rect(), m_clientImage, event->rect());
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    for (const QRect& rect : event->region()) {
+        painter.setClipRect(rect);
+        painter.drawImage(rect.topLeft(), m_clientImage, rect);
+    }
 }
 
 void CDialog::timerEvent(QTimerEvent* event) {
     if (event->timerId() == m_clientRepaint.timerId()) {
         m_clientRepaint.stop();
-        update(m_pendingClient);
-        m_pendingClient = {};
+        RepaintPendingClient();
         return;
     }
     for (auto& [id, timer] : m_timers) {

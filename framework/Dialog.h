@@ -4,6 +4,7 @@
 
 #include <QBasicTimer>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QRegion>
 
@@ -43,8 +44,8 @@ public:
     // The client area's off-screen image, shown under the controls.
     QImage& ClientImage() { return m_clientImage; }
     // Repaints the given part of the client area (the client image and the controls over it)
-    // on screen. Parts changed in quick succession are gathered and shown together, at most
-    // once per kClientRepaintMs.
+    // on screen: with the next paint when the last one is kClientRepaintMs old, else gathered
+    // with the parts changed meanwhile and shown together when that time is up.
     void InvalidateClient(const QRect& rect);
     static constexpr int kClientRepaintMs = 20;
 
@@ -68,6 +69,7 @@ protected:
 
 private:
     void CreateControls();
+    void RepaintPendingClient();
 
     const DialogTemplate& m_template;
     std::map<int, QWidget*> m_items;
@@ -77,5 +79,6 @@ private:
     QImage m_clientImage;
     QRegion m_pendingClient;
     QBasicTimer m_clientRepaint;
+    QElapsedTimer m_sinceClientPaint;
     bool m_created = false;
 };

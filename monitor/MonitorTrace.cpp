@@ -3,13 +3,11 @@
 #include "TraceTools.h"
 
 namespace {
-// Half a pen's width and its cap around a drawn line.
-constexpr int kPenMargin = 2;
-
-QRect LineBounds(const QLine& line) {
-    return QRect(line.p1(), line.p2())
-        .normalized()
-        .adjusted(-kPenMargin, -kPenMargin, kPenMargin, kPenMargin);
+// What a line drawn with the pen can cover: half the pen's width and its square cap beyond
+// the end points. Kept tight, so a step next to the trace's frame does not repaint the frame.
+QRect LineBounds(const QLine& line, const QPen& pen) {
+    const int margin = (pen.width() + 1) / 2;
+    return QRect(line.p1(), line.p2()).normalized().adjusted(-margin, -margin, margin, margin);
 }
 } // namespace
 
@@ -24,5 +22,5 @@ void CMonitorDlg::PlotSample(std::uint32_t sample, TraceTools& tools) {
     painter.drawLine(step.erase);
     painter.setPen(tools.tracePen);
     painter.drawLine(step.segment);
-    tools.dirty |= LineBounds(step.erase) | LineBounds(step.segment);
+    tools.dirty |= LineBounds(step.erase, tools.erasePen) | LineBounds(step.segment, tools.tracePen);
 }

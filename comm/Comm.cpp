@@ -1,5 +1,6 @@
 #include "Comm.h"
 
+#include "GatherPace.h"
 #include "MessageBox.h"
 
 #include <QLoggingCategory>
@@ -33,11 +34,6 @@ constexpr BaudRate kBaudRates[] = {
     {19200, B19200},   {38400, B38400},   {57600, B57600},   {115200, B115200},
     {230400, B230400}, {460800, B460800}, {921600, B921600},
 };
-
-// After a read that did not fill the buffer the reader lets the line gather bytes this long
-// before it reads again, so a frame-paced stream is handed over a few frames at a time instead
-// of one wake-up of both threads per frame. Close still ends the pause at once.
-constexpr int kGatherMs = 40;
 
 const char* ProgramName() {
     return program_invocation_short_name;
@@ -195,6 +191,7 @@ void CComm::CommThreadProc() {
     // descriptor alone until Close, instead of spinning on a port that stays "ready".
     pollfd watched[2] = {{wakeFd, POLLIN, 0}, {m_hComm, POLLIN, 0}};
     nfds_t watchedCount = 2;
+    GatherPace pace(kRxRingSize);
     while (m_bConnected != 0) {
         watched[0].revents = 0;
         watched[1].revents = 0;
@@ -222,9 +219,14 @@ void CComm::CommThreadProc() {
             const bool hungUp = (watched[1].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
             if (m_bPortFailed || (hungUp && m_nReads == readsBefore)) {
                 watchedCount = 1;
-            } else if (m_nReads != readsBefore && m_nLastRead < kRxRingSize) {
-                watched[0].revents = 0;
-                ::poll(watched, 1, kGatherMs);
+            } else if (m_nReads != readsBefore) {
+                // Close ends the pause at once.
+                const auto pause = pace.AfterRead(m_nLastRead, GatherPace::Clock::now());
+                if (pause.count() > 0) {
+                    const timespec timeout{0, static_cast<long>(pause.count()) * 1000};
+                    watched[0].revents = 0;
+                    ::ppoll(watched, 1, &timeout, nullptr);
+                }
             }
         }
     }

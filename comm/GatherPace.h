@@ -1,0 +1,27 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+
+// How long the reader lets the line gather bytes after a read, before it reads again. A
+// frame-paced stream is then handed over a few frames at a time instead of one wake-up of
+// both threads per frame. The pause is at most kMaxPause, and never longer than the line
+// takes, at the rate it has just delivered, to fill the read buffer: a flooded line is read
+// on without a pause, however small each read.
+class GatherPace {
+public:
+    using Clock = std::chrono::steady_clock;
+    // The trace and the readings still move 20 times a second.
+    static constexpr std::chrono::microseconds kMaxPause{50'000};
+
+    explicit GatherPace(std::uint32_t bufferSize) : m_bufferSize(bufferSize) {}
+
+    // After a read of that many bytes at that time: the pause before the next read.
+    std::chrono::microseconds AfterRead(std::uint32_t bytes, Clock::time_point now);
+
+private:
+    const std::uint32_t m_bufferSize;
+    std::optional<Clock::time_point> m_pauseStart;
+    std::uint64_t m_bytesSincePause = 0;
+};

@@ -15,10 +15,8 @@ int main(int argc, char* argv[]) {
     }
     // The window repaints small parts of itself many times a second. With shared-memory images
     // each repaint first waits for the X server to release the last one; plain image requests
-    // need no such round trip. A value the user set is left alone.
-    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) {
-        qputenv("QT_XCB_NO_MITSHM", "1");
-    }
+    // need no such round trip.
+    qputenv("QT_XCB_NO_MITSHM", "1");
     QApplication app(argc, argv);
     const CommandLine commandLine = ParseCommandLine(QApplication::arguments());
     if (commandLine.exitCode) {

@@ -12,8 +12,8 @@
 class GatherPace {
 public:
     using Clock = std::chrono::steady_clock;
-    // The trace and the readings still move 20 times a second.
-    static constexpr std::chrono::microseconds kMaxPause{50'000};
+    // The trace still moves some 17 times a second; the readings change 10 times a second anyway.
+    static constexpr std::chrono::microseconds kMaxPause{60'000};
 
     explicit GatherPace(std::uint32_t bufferSize) : m_bufferSize(bufferSize) {}
 

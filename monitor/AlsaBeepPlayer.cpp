@@ -78,9 +78,8 @@ WaitResult Wait(snd_pcm_t* pcm, const StopRequest& stop, Clock::time_point until
 // or it takes no audio until the deadline.
 bool WriteAll(snd_pcm_t* pcm, const WaveSound& sound, const StopRequest& stop,
               Clock::time_point deadline) {
-    const auto slice =
-        std::max<snd_pcm_uframes_t>(1, static_cast<snd_pcm_uframes_t>(
-                                           sound.sampleRate * kSliceMs / 1000));
+    const auto slice = std::max<snd_pcm_uframes_t>(
+        1, static_cast<snd_pcm_uframes_t>(sound.sampleRate * kSliceMs / 1000));
     const std::int16_t* next = sound.samples.data();
     snd_pcm_uframes_t left = sound.samples.size() / sound.channels;
     while (left > 0) {
@@ -116,8 +115,7 @@ void PlayOut(snd_pcm_t* pcm, unsigned sampleRate, const StopRequest& stop,
     while (snd_pcm_delay(pcm, &delay) == 0 && delay > 0 && Clock::now() < deadline) {
         const bool running = snd_pcm_state(pcm) == SND_PCM_STATE_RUNNING;
         const auto held = std::chrono::microseconds(1'000'000LL * delay / sampleRate);
-        if (Wait(nullptr, stop, std::min(Clock::now() + held, deadline)) ==
-            WaitResult::Stopped) {
+        if (Wait(nullptr, stop, std::min(Clock::now() + held, deadline)) == WaitResult::Stopped) {
             return;
         }
         // Once the buffer has run empty the delay is no longer updated; what it last counted
@@ -130,8 +128,7 @@ void PlayOut(snd_pcm_t* pcm, unsigned sampleRate, const StopRequest& stop,
 } // namespace
 
 AlsaBeepPlayer::AlsaBeepPlayer(std::function<void()> missingFileSound)
-    : m_missingFileSound(std::move(missingFileSound)),
-      m_stopEvent(::eventfd(0, EFD_CLOEXEC)) {
+    : m_missingFileSound(std::move(missingFileSound)), m_stopEvent(::eventfd(0, EFD_CLOEXEC)) {
     snd_lib_error_set_handler(&IgnoreAlsaError);
     m_worker = std::thread(&AlsaBeepPlayer::Run, this);
 }

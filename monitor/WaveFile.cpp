@@ -54,8 +54,8 @@ std::optional<WaveSound> ParseWave(QByteArrayView bytes) {
             }
             // A data chunk cut short by the file's end still plays the whole frames it holds.
             const auto held = static_cast<qsizetype>(std::min(size, available));
-            const qsizetype frameSize = kBytesPerSample * sound.channels;
-            const qsizetype count = held / frameSize * sound.channels;
+            const qsizetype channels = sound.channels;
+            const qsizetype count = held / (kBytesPerSample * channels) * channels;
             sound.samples.resize(static_cast<std::size_t>(count));
             for (qsizetype i = 0; i < count; ++i) {
                 sound.samples[static_cast<std::size_t>(i)] =

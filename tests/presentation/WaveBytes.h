@@ -50,8 +50,8 @@ inline QByteArray Tone(std::size_t count, double frequencyHz, std::uint32_t samp
     QByteArray samples;
     samples.reserve(static_cast<qsizetype>(2 * count));
     for (std::size_t i = 0; i < count; ++i) {
-        const double phase = 2.0 * std::numbers::pi * frequencyHz * static_cast<double>(i) /
-                             sampleRate;
+        const double phase =
+            2.0 * std::numbers::pi * frequencyHz * static_cast<double>(i) / sampleRate;
         samples += Le16(static_cast<std::uint16_t>(
             static_cast<std::int16_t>(std::lround(amplitude * std::sin(phase)))));
     }

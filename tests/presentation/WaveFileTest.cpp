@@ -1,5 +1,5 @@
-#include "WaveBytes.h"
 #include "WaveFile.h"
+#include "WaveBytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -45,17 +45,19 @@ std::vector<ParseCase> ParseCases() {
     const QByteArray stereo = FormatChunk(2, 22050);
     const QByteArray fourSamples = Samples({1, -2, 32767, -32768});
     return {
-        {"mono", Riff(mono + Chunk("data", fourSamples)), Expected{1, 44100, {1, -2, 32767, -32768}}},
+        {"mono", Riff(mono + Chunk("data", fourSamples)),
+         Expected{1, 44100, {1, -2, 32767, -32768}}},
         {"stereo", Riff(stereo + Chunk("data", fourSamples)),
          Expected{2, 22050, {1, -2, 32767, -32768}}},
         {"empty data", Riff(mono + Chunk("data", {})), Expected{1, 44100, {}}},
         {"other chunks skipped, odd one padded",
          Riff(Chunk("LIST", "abc") + mono + Chunk("fact", "12345") + Chunk("data", fourSamples)),
          Expected{1, 44100, {1, -2, 32767, -32768}}},
-        {"longer format chunk", Riff(Chunk("fmt ", mono.mid(8) + Le16(0)) + Chunk("data", fourSamples)),
+        {"longer format chunk",
+         Riff(Chunk("fmt ", mono.mid(8) + Le16(0)) + Chunk("data", fourSamples)),
          Expected{1, 44100, {1, -2, 32767, -32768}}},
-        {"data cut short by the file's end",
-         Riff(mono + RawChunk("data", 100, Samples({5, 6, 7}))), Expected{1, 44100, {5, 6, 7}}},
+        {"data cut short by the file's end", Riff(mono + RawChunk("data", 100, Samples({5, 6, 7}))),
+         Expected{1, 44100, {5, 6, 7}}},
         {"odd byte count in data", Riff(mono + RawChunk("data", 5, Samples({5, 6}) + "x")),
          Expected{1, 44100, {5, 6}}},
         {"stereo ends in half a frame", Riff(stereo + Chunk("data", Samples({1, 2, 3}))),
@@ -79,8 +81,8 @@ std::vector<ParseCase> ParseCases() {
          std::nullopt},
         {"no channels", Riff(FormatChunk(0, 44100) + Chunk("data", fourSamples)), std::nullopt},
         {"no sample rate", Riff(FormatChunk(1, 0) + Chunk("data", fourSamples)), std::nullopt},
-        {"format chunk too short", Riff(RawChunk("fmt ", 14, mono.mid(8, 14)) + Chunk("data", fourSamples)),
-         std::nullopt},
+        {"format chunk too short",
+         Riff(RawChunk("fmt ", 14, mono.mid(8, 14)) + Chunk("data", fourSamples)), std::nullopt},
         {"format chunk past the end", Riff(RawChunk("fmt ", 40, mono.mid(8))), std::nullopt},
         {"unknown chunk declared at 4 GiB",
          Riff(RawChunk("junk", 0xFFFFFFFF, {}) + mono + Chunk("data", fourSamples)), std::nullopt},
@@ -115,7 +117,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ParseWaveTest, ::testing::ValuesIn(ParseCases())
                              return name;
                          });
 
-// A valid sound file of exactly `size` bytes: a mono format chunk and a data chunk filling the rest.
+// A valid sound file of exactly `size` bytes: a mono format chunk and a data chunk filling the
+// rest.
 QByteArray SoundFileOfSize(qsizetype size) {
     const QByteArray head = Riff(FormatChunk(1, 8000) + RawChunk("data", 0, {}));
     const auto dataSize = static_cast<std::uint32_t>(size - head.size());

@@ -86,7 +86,7 @@ std::vector<ParseCase> ParseCases() {
         {"format chunk past the end", Riff(RawChunk("fmt ", 40, mono.mid(8))), std::nullopt},
         {"unknown chunk declared at 4 GiB",
          Riff(RawChunk("junk", 0xFFFFFFFF, {}) + mono + Chunk("data", fourSamples)), std::nullopt},
-        // Read as a signed 32-bit size, this one would step the parser 8 bytes back onto itself.
+        // Read as a signed 32-bit size (-8), this one would keep the parser on itself for ever.
         {"unknown chunk that wraps a 32-bit offset",
          Riff(RawChunk("junk", 0xFFFFFFF8, {}) + mono + Chunk("data", fourSamples)), std::nullopt},
         {"format declared at 4 GiB", Riff(RawChunk("fmt ", 0xFFFFFFF0, mono.mid(8))), std::nullopt},

@@ -1,9 +1,11 @@
 // The beep through a real ALSA device: a private sound server started here plays everything it
 // gets into a pipe in real time, and the test reads the pipe and measures the tone bursts.
 #include "AlsaBeepPlayer.h"
+#include "WaveBytes.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -22,6 +24,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -259,5 +262,35 @@ TEST_F(BeepSoundTest, MissingFileRingsTheBellOnTheEventThread) {
     EXPECT_EQ(bellThread, QCoreApplication::instance()->thread());
     QTest::qWait(200);
     EXPECT_TRUE(BurstsSinceStart().empty());
+}
+TEST_F(BeepSoundTest, EndsPromptlyAndCutsTheSoundWhileALongSoundPlays) {
+    using namespace wave_bytes;
+    constexpr int kLongSoundSeconds = 8;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("ZELBEEP.wav");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(Riff(FormatChunk(1, kRate) +
+                    Chunk("data", Tone(kLongSoundSeconds * kRate, 440.0, kRate, 8000.0))));
+    file.close();
+
+    auto player = std::make_unique<AlsaBeepPlayer>([this] { ++m_missingFileSounds; });
+    player->Play(path);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !BurstsSinceStart().empty(); }, 5000))
+        << "no sound reached the sink";
+    QTest::qWait(200);
+
+    QElapsedTimer destruction;
+    destruction.start();
+    player.reset();
+    // The bound is the behaviour (the window closes at once), not a speed goal.
+    EXPECT_LT(destruction.elapsed(), 1000);
+
+    // The rest of the sound is dropped, not played out.
+    QTest::qWait(500);
+    const std::vector<Burst> bursts = BurstsSinceStart();
+    ASSERT_EQ(bursts.size(), 1u);
+    EXPECT_LT(bursts.front().lengthMs, 1500.0);
+    EXPECT_EQ(m_missingFileSounds, 0);
 }
 } // namespace

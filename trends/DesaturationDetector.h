@@ -32,6 +32,6 @@ private:
         int nadir;
     };
 
-    const int m_depth;
+    int m_depth;
     std::optional<Fall> m_fall;
 };

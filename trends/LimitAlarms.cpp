@@ -19,6 +19,15 @@ std::vector<AlarmChange> LimitAlarms::Add(const SecondReadings& second) {
     return changes;
 }
 
+std::vector<AlarmChange> LimitAlarms::ClearAll() {
+    std::vector<AlarmChange> changes;
+    for (const Alarm alarm : kAlarms) {
+        Set(alarm, false, std::nullopt, changes);
+    }
+    m_beyondSince = {};
+    return changes;
+}
+
 void LimitAlarms::StepLimit(Alarm alarm, const LimitSetting& setting, bool high, double seconds,
                             std::optional<int> reading, std::vector<AlarmChange>& changes) {
     std::optional<double>& since = m_beyondSince[static_cast<std::size_t>(alarm)];

@@ -25,6 +25,8 @@ public:
 
     void SetSettings(const AlarmSettings& settings) { m_settings = settings; }
     std::vector<AlarmChange> Add(const SecondReadings& second);
+    // Clears every standing alarm, as the end of the connection does.
+    std::vector<AlarmChange> ClearAll();
     bool Active(Alarm alarm) const { return m_active[static_cast<std::size_t>(alarm)]; }
 
 private:

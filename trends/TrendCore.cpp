@@ -25,9 +25,23 @@ std::vector<TrendEvent> TrendCore::Finish(double seconds) {
     std::vector<TrendEvent> events;
     Record(m_desaturation3.Finish(seconds), events);
     Record(m_desaturation4.Finish(seconds), events);
+    for (const AlarmChange& change : m_alarms.ClearAll()) {
+        events.push_back(AlarmEvent(seconds, change, m_settings));
+    }
     m_events.insert(m_events.end(), events.begin(), events.end());
     emit Updated();
     return events;
+}
+
+void TrendCore::Restart() {
+    m_baseline = {};
+    m_desaturation3 = DesaturationDetector(3);
+    m_desaturation4 = DesaturationDetector(4);
+    m_alarms = LimitAlarms(m_settings);
+    m_statistics = {};
+    m_history.clear();
+    m_events.clear();
+    emit Updated();
 }
 
 void TrendCore::Record(std::optional<Desaturation> desaturation, std::vector<TrendEvent>& events) {

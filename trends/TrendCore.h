@@ -24,8 +24,10 @@ public:
     // Returns the events this second gave, in the order they became known.
     std::vector<TrendEvent> Feed(const SecondReadings& second);
     // Ends the connection at `seconds`: a desaturation still under way is counted if it has
-    // lasted long enough. Returns its events.
+    // lasted long enough, and the standing alarms are cleared. Returns their events.
     std::vector<TrendEvent> Finish(double seconds);
+    // Starts over for a new connection, keeping the settings.
+    void Restart();
 
     void SetSettings(const AlarmSettings& settings);
     const AlarmSettings& Settings() const { return m_settings; }
@@ -36,7 +38,7 @@ public:
     std::vector<Alarm> ActiveAlarms() const;
 
 signals:
-    // After every second fed, Finish and a change of the settings.
+    // After every second fed, Finish, Restart and a change of the settings.
     void Updated();
 
 private:

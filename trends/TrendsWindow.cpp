@@ -230,6 +230,10 @@ void TrendsWindow::RefreshStatistics() {
 
 void TrendsWindow::RefreshEvents() {
     const std::vector<TrendEvent>& events = m_core.Events();
+    if (events.size() < m_eventsShown) {
+        m_events->setRowCount(0);
+        m_eventsShown = 0;
+    }
     for (; m_eventsShown < events.size(); ++m_eventsShown) {
         const TrendEvent& event = events[m_eventsShown];
         const int row = m_events->rowCount();

@@ -175,19 +175,44 @@ TEST(TrendCore, AlarmStaysRaisedWhileReadingsAreMissingAndIsListedAsActive) {
               (std::vector<Alarm>{Alarm::Spo2Low, Alarm::PulseHigh, Alarm::LinkLost}));
 }
 
-TEST(TrendCore, FinishCountsAFallStillUnderWay) {
+TEST(TrendCore, FinishCountsAFallStillUnderWayAndClearsTheAlarms) {
     TrendCore core;
-    const TrendSeries series = TrendSeries().Hold(60, 97).Hold(15, 90);
+    const TrendSeries series = TrendSeries().Hold(60, 97).Hold(15, 90, 130);
     for (const SecondReadings& second : series.seconds) {
         core.Feed(second);
     }
-    EXPECT_TRUE(core.Events().empty());
+    ASSERT_EQ(core.Events().size(), 1u); // the pulse
     const std::vector<TrendEvent> events = core.Finish(series.End());
-    ASSERT_EQ(events.size(), 2u);
+    ASSERT_EQ(events.size(), 3u);
     EXPECT_EQ(events[0].kind, "desat3");
     EXPECT_EQ(events[0].text, "SpO2 down to 90% from a baseline of 97.0% for 15 s (3% rule)");
+    EXPECT_EQ(events[1].kind, "desat4");
+    EXPECT_EQ(events[2], (TrendEvent{75, "clear:pulse-high", std::nullopt, "Pulse high cleared"}));
     EXPECT_EQ(core.Statistics().desaturations4, 1);
-    EXPECT_EQ(core.Events(), events);
+    EXPECT_TRUE(core.ActiveAlarms().empty());
+    EXPECT_EQ(core.Events().size(), 4u);
+}
+
+TEST(TrendCore, RestartForgetsTheConnectionButKeepsTheSettings) {
+    TrendCore core(WithSpo2Low(85, 3));
+    const TrendSeries series = TrendSeries().Hold(60, 97).Hold(15, 80);
+    for (const SecondReadings& second : series.seconds) {
+        core.Feed(second);
+    }
+    core.Restart();
+    EXPECT_TRUE(core.History().empty());
+    EXPECT_TRUE(core.Events().empty());
+    EXPECT_TRUE(core.ActiveAlarms().empty());
+    EXPECT_EQ(core.Statistics().validSeconds, 0);
+    EXPECT_EQ(core.Settings(), WithSpo2Low(85, 3));
+    // No baseline is left over from before: a low start is no desaturation.
+    const TrendSeries after = TrendSeries().Hold(20, 80);
+    for (const SecondReadings& second : after.seconds) {
+        core.Feed(second);
+    }
+    ASSERT_EQ(core.Events().size(), 1u);
+    EXPECT_EQ(core.Events()[0].kind, "raise:spo2-low");
+    EXPECT_EQ(core.Events()[0].seconds, 3.0);
 }
 
 TEST(TrendCore, NothingValidGivesNoStatistics) {

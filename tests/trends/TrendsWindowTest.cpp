@@ -89,6 +89,10 @@ TEST_F(TrendsWindowTest, DesatScenarioShowsTheAlarmAndListsTheEvents) {
     EXPECT_EQ(Find<QLabel>("alarmBanner")->text(), "No alarm");
     EXPECT_EQ(BannerColour(), kQuietBannerColour);
     EXPECT_EQ(events->rowCount(), 8);
+
+    core.Restart();
+    EXPECT_EQ(events->rowCount(), 0);
+    EXPECT_EQ(Find<QLabel>("validTime")->text(), "0:00");
 }
 
 TEST_F(TrendsWindowTest, EditedLimitsReachTheTrendsAndCanBeSaved) {

@@ -6,8 +6,7 @@ std::vector<AlarmChange> LimitAlarms::Add(const SecondReadings& second) {
     std::vector<AlarmChange> changes;
     StepLimit(Alarm::Spo2Low, m_settings.spo2Low, false, second.seconds, second.spo2, changes);
     StepLimit(Alarm::PulseLow, m_settings.pulseLow, false, second.seconds, second.pulse, changes);
-    StepLimit(Alarm::PulseHigh, m_settings.pulseHigh, true, second.seconds, second.pulse,
-              changes);
+    StepLimit(Alarm::PulseHigh, m_settings.pulseHigh, true, second.seconds, second.pulse, changes);
 
     Set(Alarm::LinkLost, second.linkLost, std::nullopt, changes);
     if (!second.linkLost && second.status) {

@@ -10,8 +10,8 @@
 
 struct AlarmChange {
     Alarm alarm = Alarm::Spo2Low;
-    bool raised = false;         // false: cleared
-    std::optional<int> reading;  // the SpO2 or pulse reading that raised or cleared it
+    bool raised = false;        // false: cleared
+    std::optional<int> reading; // the SpO2 or pulse reading that raised or cleared it
 };
 
 // Raises and clears the alarms second by second. A reading alarm is raised once the reading

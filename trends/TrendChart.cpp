@@ -16,8 +16,9 @@ const QColor kReadingColour(0x00, 0x60, 0xC0);
 const QColor kLimitColour(0xC0, 0x60, 0x00);
 
 std::vector<TrendPoints> Segments(const TrendPoints& points, double from, double to) {
-    const auto first = std::lower_bound(points.begin(), points.end(), from,
-                                        [](const auto& point, double t) { return point.first < t; });
+    const auto first =
+        std::lower_bound(points.begin(), points.end(), from,
+                         [](const auto& point, double t) { return point.first < t; });
     const auto last = std::upper_bound(first, points.end(), to,
                                        [](double t, const auto& point) { return t < point.first; });
     const auto count = static_cast<std::size_t>(last - first);
@@ -25,8 +26,8 @@ std::vector<TrendPoints> Segments(const TrendPoints& points, double from, double
 
     std::vector<TrendPoints> segments(1);
     for (auto begin = first; begin < last;) {
-        const auto end = begin + static_cast<std::ptrdiff_t>(
-                                     std::min<std::size_t>(stretch, static_cast<std::size_t>(last - begin)));
+        const auto end = begin + static_cast<std::ptrdiff_t>(std::min<std::size_t>(
+                                     stretch, static_cast<std::size_t>(last - begin)));
         auto lowest = end;
         auto highest = end;
         for (auto it = begin; it != end; ++it) {

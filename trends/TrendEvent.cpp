@@ -50,7 +50,8 @@ TrendEvent AlarmEvent(double seconds, const AlarmChange& change, const AlarmSett
     }
     const std::optional<LimitText> limit = LimitTextOf(change.alarm, settings);
     if (!limit || !change.reading) {
-        event.text = AlarmTitle(change.alarm) + (change.raised ? QString() : QStringLiteral(" cleared"));
+        event.text =
+            AlarmTitle(change.alarm) + (change.raised ? QString() : QStringLiteral(" cleared"));
     } else if (change.raised) {
         event.text = QStringLiteral("%1: %2%3, %4 %5%3 for %6 s")
                          .arg(AlarmTitle(change.alarm))

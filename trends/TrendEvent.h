@@ -6,8 +6,8 @@
 
 // One line of the event list and of events.csv: a desaturation, or an alarm raised or cleared.
 struct TrendEvent {
-    double seconds = 0.0; // since the connection was opened; a desaturation's start
-    QString kind;         // "desat3", "desat4", "raise:spo2-low", "clear:spo2-low", ...
+    double seconds = 0.0;        // since the connection was opened; a desaturation's start
+    QString kind;                // "desat3", "desat4", "raise:spo2-low", "clear:spo2-low", ...
     std::optional<double> value; // lowest SpO2 of a desaturation; the reading of an alarm
     QString text;
     bool operator==(const TrendEvent&) const = default;

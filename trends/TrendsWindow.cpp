@@ -92,9 +92,8 @@ TrendsWindow::TrendsWindow(TrendCore& core, QWidget* parent) : QWidget(parent), 
 
     m_events = new QTableWidget(0, 4);
     m_events->setObjectName("events");
-    m_events->setHorizontalHeaderLabels(
-        {QStringLiteral("Time"), QStringLiteral("Event"), QStringLiteral("Value"),
-         QStringLiteral("Text")});
+    m_events->setHorizontalHeaderLabels({QStringLiteral("Time"), QStringLiteral("Event"),
+                                         QStringLiteral("Value"), QStringLiteral("Text")});
     m_events->verticalHeader()->hide();
     m_events->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_events->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Stretch);
@@ -208,8 +207,9 @@ void TrendsWindow::RefreshAlarm() {
     palette.setColor(QPalette::Window, titles.isEmpty() ? kQuietBannerColour : kAlarmBannerColour);
     palette.setColor(QPalette::WindowText, titles.isEmpty() ? Qt::darkGray : Qt::black);
     m_alarm->setPalette(palette);
-    m_alarm->setText(titles.isEmpty() ? QStringLiteral("No alarm")
-                                      : QStringLiteral("ALARM: ") + titles.join(QStringLiteral(", ")));
+    m_alarm->setText(titles.isEmpty()
+                         ? QStringLiteral("No alarm")
+                         : QStringLiteral("ALARM: ") + titles.join(QStringLiteral(", ")));
 }
 
 void TrendsWindow::RefreshStatistics() {
@@ -240,8 +240,8 @@ void TrendsWindow::RefreshEvents() {
         m_events->insertRow(row);
         m_events->setItem(row, 0, new QTableWidgetItem(Clock(event.seconds)));
         m_events->setItem(row, 1, new QTableWidgetItem(event.kind));
-        m_events->setItem(row, 2, new QTableWidgetItem(
-                                      event.value ? QString::number(*event.value) : QString()));
+        m_events->setItem(
+            row, 2, new QTableWidgetItem(event.value ? QString::number(*event.value) : QString()));
         m_events->setItem(row, 3, new QTableWidgetItem(event.text));
         if (event.kind.startsWith(QStringLiteral("raise:"))) {
             for (int column = 0; column < m_events->columnCount(); ++column) {

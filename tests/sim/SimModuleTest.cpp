@@ -176,8 +176,8 @@ std::vector<Reading> ReadingsOf(const Recording& run) {
     std::vector<Reading> readings;
     for (const std::string& body : run.frames) {
         if (body[0] == '1') {
-            readings.push_back({static_cast<double>(readings.size()), Digits(body, 8, 3),
-                                Digits(body, 11, 3)});
+            readings.push_back(
+                {static_cast<double>(readings.size()), Digits(body, 8, 3), Digits(body, 11, 3)});
         }
     }
     return readings;
@@ -198,9 +198,9 @@ TEST(SimModule, CoursesOfTheReadings) {
         SCOPED_TRACE(c.scenario);
         const std::vector<Reading> readings = ReadingsOf(RunFor(180, c.scenario));
         ASSERT_EQ(readings.size(), 180u);
-        const auto [spo2Low, spo2High] = std::minmax_element(
-            readings.begin(), readings.end(),
-            [](const Reading& a, const Reading& b) { return a.spo2 < b.spo2; });
+        const auto [spo2Low, spo2High] =
+            std::minmax_element(readings.begin(), readings.end(),
+                                [](const Reading& a, const Reading& b) { return a.spo2 < b.spo2; });
         const auto [pulseLow, pulseHigh] = std::minmax_element(
             readings.begin(), readings.end(),
             [](const Reading& a, const Reading& b) { return a.pulse < b.pulse; });

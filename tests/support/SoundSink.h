@@ -226,4 +226,3 @@ protected:
 };
 
 } // namespace sound_sink
-

@@ -29,8 +29,8 @@ TEST_F(AlarmToneSoundTest, PlaysThreePulsesWithTheirSpacing) {
         EXPECT_NEAR(pulses[i].peak, 16384, 1600);
         EXPECT_NEAR(pulses[i].frequencyHz, kAlarmToneHz, 40.0);
         if (i > 0) {
-            EXPECT_NEAR(pulses[i].startMs - pulses[i - 1].startMs,
-                        kAlarmPulseMs + kAlarmSpacingMs, 15.0);
+            EXPECT_NEAR(pulses[i].startMs - pulses[i - 1].startMs, kAlarmPulseMs + kAlarmSpacingMs,
+                        15.0);
         }
     }
     EXPECT_EQ(missingFileSounds, 0);

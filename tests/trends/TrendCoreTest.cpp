@@ -51,7 +51,10 @@ AlarmSettings WithSpo2Low(int limit, int delay) {
 
 std::vector<Case> Cases() {
     return {
-        {"steady", TrendSeries().Hold(120, 97), {}, ExpectedStatistics{120, 97, 97.0, 0, 70, 70, 0, 0}},
+        {"steady",
+         TrendSeries().Hold(120, 97),
+         {},
+         ExpectedStatistics{120, 97, 97.0, 0, 70, 70, 0, 0}},
         {"step of 6 points for 20 s",
          TrendSeries().Hold(60, 97).Hold(20, 91).Hold(40, 97),
          {{60, "desat3", 91}, {60, "desat4", 91}},
@@ -70,7 +73,10 @@ std::vector<Case> Cases() {
          std::nullopt},
         {"11 s below the limit raises the alarm at 10 s",
          TrendSeries().Hold(60, 97).Hold(11, 88).Hold(40, 97),
-         {{70, "raise:spo2-low", 88}, {60, "desat3", 88}, {60, "desat4", 88}, {71, "clear:spo2-low", 97}},
+         {{70, "raise:spo2-low", 88},
+          {60, "desat3", 88},
+          {60, "desat4", 88},
+          {71, "clear:spo2-low", 97}},
          std::nullopt},
         {"no baseline in the first half minute",
          TrendSeries().Hold(20, 97).Hold(15, 90).Hold(40, 97),
@@ -79,7 +85,10 @@ std::vector<Case> Cases() {
         {"noise and a 3 s drop", TrendSeries().Values(Noise()), {}, std::nullopt},
         {"ramp down 13 points and back, pulse rising",
          TrendSeries().Hold(60, 97).Ramp(30, 97, 84, 70, 90).Ramp(20, 84, 97, 90, 70).Hold(40, 97),
-         {{87, "raise:spo2-low", 85}, {99, "clear:spo2-low", 90}, {71, "desat4", 84}, {68, "desat3", 84}},
+         {{87, "raise:spo2-low", 85},
+          {99, "clear:spo2-low", 90},
+          {71, "desat4", 84},
+          {68, "desat3", 84}},
          ExpectedStatistics{150, 84, 94.8333, 22, 70, 90, 1, 1}},
         {"finger off for 5 s within a fall restarts the delay and splits the fall",
          TrendSeries().Hold(60, 97).Hold(6, 88).Gap(5).Hold(12, 88).Hold(40, 97),
@@ -116,11 +125,13 @@ std::vector<Case> Cases() {
          TrendSeries().Hold(30, 90, 50).Hold(30, 90, 120),
          {},
          ExpectedStatistics{60, 90, 90.0, 0, 50, 120, 0, 0}},
-        {"no delay", TrendSeries().Hold(10, 97).Hold(1, 89).Hold(5, 97),
+        {"no delay",
+         TrendSeries().Hold(10, 97).Hold(1, 89).Hold(5, 97),
          {{10, "raise:spo2-low", 89}, {11, "clear:spo2-low", 97}},
          std::nullopt,
          WithSpo2Low(90, 0)},
-        {"edited limit and delay", TrendSeries().Hold(10, 97).Hold(10, 94).Hold(5, 97),
+        {"edited limit and delay",
+         TrendSeries().Hold(10, 97).Hold(10, 94).Hold(5, 97),
          {{15, "raise:spo2-low", 94}, {20, "clear:spo2-low", 97}},
          std::nullopt,
          WithSpo2Low(95, 5)},
@@ -158,10 +169,10 @@ TEST(TrendCore, SeriesGiveTheirEventsAlarmsAndStatistics) {
         EXPECT_EQ(stats.pulseMax, expected.pulseMax);
         EXPECT_EQ(stats.desaturations3, expected.desaturations3);
         EXPECT_EQ(stats.desaturations4, expected.desaturations4);
-        EXPECT_NEAR(stats.Odi3().value_or(-1), expected.desaturations3 * 3600.0 / expected.validSeconds,
-                    1e-9);
-        EXPECT_NEAR(stats.Odi4().value_or(-1), expected.desaturations4 * 3600.0 / expected.validSeconds,
-                    1e-9);
+        EXPECT_NEAR(stats.Odi3().value_or(-1),
+                    expected.desaturations3 * 3600.0 / expected.validSeconds, 1e-9);
+        EXPECT_NEAR(stats.Odi4().value_or(-1),
+                    expected.desaturations4 * 3600.0 / expected.validSeconds, 1e-9);
     }
 }
 

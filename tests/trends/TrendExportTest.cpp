@@ -1,6 +1,6 @@
 // summary.json and the rows of events.csv.
-#include "TrendCore.h"
 #include "TrendExport.h"
+#include "TrendCore.h"
 #include "TrendSeries.h"
 
 #include <QJsonObject>
@@ -30,8 +30,8 @@ TEST(TrendExport, SummaryHoldsTheStatisticsRoundedAndNullWhereUnknown) {
 
     const QJsonObject empty = SummaryJson(TrendStatistics{}).object();
     EXPECT_EQ(empty["valid_seconds"].toInt(), 0);
-    for (const char* key : {"spo2_min", "spo2_mean", "pulse_min", "pulse_max", "share_below_90",
-                            "odi_3", "odi_4"}) {
+    for (const char* key :
+         {"spo2_min", "spo2_mean", "pulse_min", "pulse_max", "share_below_90", "odi_3", "odi_4"}) {
         EXPECT_TRUE(empty[key].isNull()) << key;
     }
 }

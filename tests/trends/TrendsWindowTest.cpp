@@ -1,12 +1,12 @@
 // The Trends window on the offscreen platform, fed by the trends core.
+#include "TrendsWindow.h"
 #include "Scenario.h"
 #include "TrendChart.h"
 #include "TrendCore.h"
 #include "TrendSeries.h"
-#include "TrendsWindow.h"
 
-#include <QCheckBox>
 #include <QChart>
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineSeries>
 #include <QPushButton>
@@ -43,9 +43,7 @@ protected:
         EXPECT_NE(widget, nullptr) << name;
         return widget;
     }
-    QColor BannerColour() {
-        return Find<QLabel>("alarmBanner")->palette().color(QPalette::Window);
-    }
+    QColor BannerColour() { return Find<QLabel>("alarmBanner")->palette().color(QPalette::Window); }
     QValueAxis* TimeAxis(const char* chart) {
         return qobject_cast<QValueAxis*>(
             Find<TrendChart>(chart)->chart()->axes(Qt::Horizontal).value(0));

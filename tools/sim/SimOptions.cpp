@@ -17,7 +17,8 @@ const char* const kSimUsage =
     "  --spo2 N           reported SpO2, 0..100 (default 98)\n"
     "  --pulse N          reported pulse rate, 0..300 (default 72)\n"
     "  --scenario NAME    normal, searching, sensor-off, finger-off, motion, no-pulse,\n"
-    "                     silence, garbage, or tour (each state in turn)\n"
+    "                     silence, garbage, tour (each state in turn), desat (SpO2 falls\n"
+    "                     to 84 and back), brady (pulse below 50), tachy (pulse above 120)\n"
     "  --script STEPS     timed script, e.g. normal:5,motion:3,silence:2 (repeats)\n"
     "  --help             show this text\n";
 

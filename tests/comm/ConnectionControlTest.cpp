@@ -231,8 +231,14 @@ TEST_F(ConnectionTest, ASecondMonitorCannotOpenThePortTheFirstHolds) {
     EXPECT_EQ(boxes, QStringList{QStringLiteral("Com_Port 1 Open Fail")});
     EXPECT_NE(text.find(pty.SlavePath()), std::string::npos) << text;
     EXPECT_NE(text.find(std::strerror(EBUSY)), std::string::npos) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
     EXPECT_EQ(second->m_comm.m_bConnected, 0u);
     second->Destroy();
+
+    // The first monitor is unaffected.
+    const std::uint8_t command[7] = {0x02, 'A', '0', '0', '0', '4', 0x03};
+    EXPECT_EQ(dlg->m_comm.WritePort(command, 7), 1);
+    EXPECT_EQ(pty.Read(7), std::vector<std::uint8_t>(command, command + 7));
 }
 
 TEST_F(ConnectionTest, DestroyingTheWindowReleasesThePortAndStopsItsTimers) {

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFocusEvent>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -266,4 +267,25 @@ TEST_F(ConnectionTest, ASecondSetUpOfTheWindowConnectsEveryHandlerOnce) {
     const auto items = std::count_if(dlg->actions().cbegin(), dlg->actions().cend(),
                                      [&](const QAction* action) { return action->text() == about; });
     EXPECT_EQ(items, 1);
+}
+
+TEST_F(ConnectionTest, TypedTextChoosesThePortItNamesOrNone) {
+    struct Case {
+        const char* typed;
+        std::uint8_t port;
+    };
+    auto* selector = dlg->DlgItem<QComboBox>(IDC_PORT);
+    for (const Case c : {Case{"COM3", 3}, Case{"com7", 7}, Case{"Com1", 1}, Case{"COM12", 255},
+                         Case{"/dev/ttyUSB0", 255}, Case{"select port", 0}}) {
+        SCOPED_TRACE(c.typed);
+        selector->setCurrentIndex(5);
+        selector->setFocus();
+        selector->lineEdit()->selectAll();
+        QTest::keyClicks(selector->lineEdit(), c.typed);
+        EXPECT_EQ(selector->currentText(), c.typed) << "the text stays as typed";
+        QFocusEvent lost(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(selector, &lost);
+        EXPECT_EQ(dlg->m_byPort, c.port);
+        EXPECT_EQ(dlg->m_strPort, c.typed);
+    }
 }

@@ -1,7 +1,9 @@
 #include "MonitorApp.h"
 
 #include "MonitorDlg.h"
+#include "PortsDialog.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QStyleFactory>
 
@@ -10,6 +12,15 @@ bool CMonitorApp::InitInstance() {
     // default style at the rate the trace and the bar graph change.
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Windows")));
     CMonitorDlg dlg(m_ports);
+    // Made first, so Ports... follows the window's own About item in the context menu.
+    dlg.Create();
+    QAction ports(QStringLiteral("Ports..."), &dlg);
+    ports.setShortcut(QKeySequence(Qt::ALT | Qt::Key_P));
+    QObject::connect(&ports, &QAction::triggered, &dlg, [this, &dlg] {
+        PortsDialog dialog(m_ports, m_settings, m_settingsPath, &dlg);
+        dialog.exec();
+    });
+    dlg.addAction(&ports);
     dlg.DoModal();
     return false;
 }

@@ -84,10 +84,12 @@ Settings LoadSettings(const QString& path) {
         return settings;
     }
     QSettings file(path, QSettings::IniFormat);
+    // Only a look at every key sets the parser's status. The parser skips what it cannot read (a
+    // '#' comment is enough); the rest still counts.
+    file.allKeys();
     if (file.status() != QSettings::NoError) {
-        std::fprintf(stderr, "%s: %s: the settings file is malformed; going on without it\n",
+        std::fprintf(stderr, "%s: %s: skipping the lines that are not 'key = value' or '[group]'\n",
                      program_invocation_short_name, qPrintable(path));
-        return settings;
     }
     ReadPorts(file, settings);
     ReadConnection(file, settings);

@@ -15,8 +15,9 @@ struct Settings {
 // $XDG_CONFIG_HOME/orteva-dazi/orteva-dazi.conf, ~/.config/... when the variable is unset.
 QString SettingsFilePath();
 
-// Reads the file; a missing file gives the defaults. An unreadable or malformed file, and every
-// entry it ignores, costs one line on stderr; the program goes on with what it could read.
+// Reads the file; a missing file gives the defaults. An unreadable file, a file with malformed
+// lines, and every entry it ignores cost one line on stderr each; the program goes on with what
+// it could read.
 Settings LoadSettings(const QString& path);
 
 // Writes the file (and its directory), keeping the groups this struct does not hold. False, with

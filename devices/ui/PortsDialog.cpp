@@ -8,7 +8,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -85,6 +84,9 @@ PortsDialog::PortsDialog(PortResolver ports, Settings& settings, QString setting
     layout->addWidget(new QLabel(QStringLiteral("Devices found:"), this));
     layout->addWidget(m_devices);
     layout->addWidget(new QLabel(QStringLiteral("Settings file: %1").arg(m_settingsPath), this));
+    m_note = new QLabel(this);
+    m_note->setObjectName(QStringLiteral("note"));
+    layout->addWidget(m_note);
     layout->addWidget(buttons);
     resize(900, 560);
 
@@ -108,6 +110,7 @@ void PortsDialog::Pin(const QString& path) {
     if (name.isEmpty()) {
         return;
     }
+    m_note->clear();
     m_pinned[name] = path;
     ShowNames();
 }
@@ -122,8 +125,7 @@ void PortsDialog::PinToDevice() {
 void PortsDialog::PinToPath() {
     const QString path = m_path->text().trimmed();
     if (!QDir::isAbsolutePath(path)) {
-        QMessageBox::warning(this, windowTitle(),
-                             QStringLiteral("A device is an absolute path, such as /dev/ttyUSB0."));
+        m_note->setText(QStringLiteral("A device is an absolute path, such as /dev/ttyUSB0."));
         return;
     }
     Pin(path);
@@ -138,11 +140,12 @@ bool PortsDialog::Save() {
     Settings changed = m_settings;
     changed.ports = m_pinned;
     if (!SaveSettings(changed, m_settingsPath)) {
-        QMessageBox::warning(this, windowTitle(), QStringLiteral("Cannot write %1.").arg(m_settingsPath));
+        m_note->setText(QStringLiteral("Cannot write %1.").arg(m_settingsPath));
         return false;
     }
     m_settings = changed;
     m_ports.SetSavedMappings(m_pinned);
+    m_note->setText(QStringLiteral("Saved. The next OPEN uses it."));
     ShowNames();
     return true;
 }

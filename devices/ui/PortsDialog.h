@@ -5,6 +5,7 @@
 
 #include <QDialog>
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableWidget;
@@ -42,4 +43,5 @@ private:
     QTableWidget* m_devices = nullptr;
     QLineEdit* m_path = nullptr;
     QPushButton* m_save = nullptr;
+    QLabel* m_note = nullptr;  // what became of the last pin or save
 };

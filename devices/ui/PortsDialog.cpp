@@ -92,6 +92,9 @@ PortsDialog::PortsDialog(PortResolver ports, Settings& settings, QString setting
 
     Rescan();
     m_names->selectRow(0);
+    // All nine names in view at once.
+    m_names->setMinimumHeight(m_names->horizontalHeader()->height() + m_names->verticalHeader()->length() +
+                              2 * m_names->frameWidth());
 }
 
 void PortsDialog::Rescan() {

@@ -5,8 +5,8 @@
 #include <cstdio>
 
 namespace {
-constexpr const char* kUsageLine =
-    "usage: orteva-dazi [--device NAME=PATH]... [--no-reconnect] [--list-ports] [--help] [--version]";
+constexpr const char* kUsageLine = "usage: orteva-dazi [--device NAME=PATH]... [--no-reconnect] "
+                                   "[--list-ports] [--help] [--version]";
 constexpr const char* kOptions =
     "  --device NAME=PATH  open PATH for port NAME (COM1..COM200, TELNET), e.g.\n"
     "                      COM1=/dev/serial/by-id/usb-...; once per name. It wins over the\n"

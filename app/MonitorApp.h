@@ -17,5 +17,5 @@ private:
     PortResolver m_ports;
     Settings m_settings;
     QString m_settingsPath;
-    bool m_reconnect;  // after --no-reconnect or reconnect=false: stay on "Err" after a replug
+    bool m_reconnect; // after --no-reconnect or reconnect=false: stay on "Err" after a replug
 };

@@ -6,7 +6,8 @@
 #include <mutex>
 
 struct PortResolver::Shared {
-    mutable std::mutex mutex;  // the Ports dialog saves on the event thread; opens may come from elsewhere
+    // The Ports dialog saves on the event thread; an open may come from another thread.
+    mutable std::mutex mutex;
     NamedPaths commandLine;
     NamedPaths saved;
     DeviceFinder finder = [] { return DiscoverPorts(); };
@@ -80,9 +81,11 @@ PortMapping PortResolver::Mapping(const QString& name) const {
         commandLine = m_shared->commandLine;
         saved = m_shared->saved;
     }
-    // The enumeration is asked only when the name has no mapping of its own.
-    const bool given = commandLine.contains(name) || saved.contains(name);
-    return MapPort(name, commandLine, saved, given ? std::vector<FoundDevice>{} : FindDevices());
+    // The enumeration is asked only when the automatic map may decide.
+    const bool automatic =
+        IsAutomaticName(name) && !commandLine.contains(name) && !saved.contains(name);
+    return MapPort(name, commandLine, saved,
+                   automatic ? FindDevices() : std::vector<FoundDevice>{});
 }
 
 std::optional<QString> PortResolver::DevicePath(std::uint8_t port) const {

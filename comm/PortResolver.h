@@ -20,7 +20,7 @@ public:
     using DeviceFinder = std::function<std::vector<FoundDevice>()>;
 
     struct Assignment {
-        QString name;  // upper-case logical name
+        QString name; // upper-case logical name
         QString path;
     };
 

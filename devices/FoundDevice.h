@@ -12,8 +12,8 @@ enum class DeviceKind { Adapter, Uart };
 // One serial device found on the system.
 struct FoundDevice {
     DeviceKind kind = DeviceKind::Uart;
-    QString node;   // kernel node, e.g. /dev/ttyUSB0
-    QString byId;   // stable /dev/serial/by-id/... link to the node; empty when there is none
+    QString node; // kernel node, e.g. /dev/ttyUSB0
+    QString byId; // stable /dev/serial/by-id/... link to the node; empty when there is none
     std::optional<std::uint16_t> vendorId;
     std::optional<std::uint16_t> productId;
     QString manufacturer;

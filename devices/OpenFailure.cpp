@@ -18,7 +18,8 @@ std::optional<QString> ProgramHolding(const QString& devicePath, pid_t self) {
     if (target.isEmpty()) {
         return std::nullopt;
     }
-    const QStringList processes = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    const QStringList processes =
+        QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString& process : processes) {
         bool isPid = false;
         const pid_t pid = process.toInt(&isPid);
@@ -51,7 +52,8 @@ QStringList OpenFailureLines(const QString& devicePath, int error) {
     case EPERM:
         return {devicePath, QStringLiteral("Permission denied: you may not use this device."),
                 QStringLiteral("Join the dialout group:"),
-                QStringLiteral("sudo usermod -aG dialout \"$USER\""), QStringLiteral("then log in again.")};
+                QStringLiteral("sudo usermod -aG dialout \"$USER\""),
+                QStringLiteral("then log in again.")};
     case EBUSY: {
         const std::optional<QString> holder = ProgramHolding(devicePath, ::getpid());
         return {devicePath,

@@ -9,8 +9,8 @@ QString ByIdLink(const QString& node, const QString& directory) {
     if (target.isEmpty()) {
         return {};
     }
-    const QFileInfoList links =
-        QDir(directory).entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+    const QFileInfoList links = QDir(directory).entryInfoList(
+        QDir::System | QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
     for (const QFileInfo& link : links) {
         if (link.isSymLink() && link.canonicalFilePath() == target) {
             return link.absoluteFilePath();
@@ -34,7 +34,8 @@ std::vector<FoundDevice> DiscoverPorts(const QString& byIdDirectory) {
         device.manufacturer = info.manufacturer();
         device.product = info.description();
         device.serialNumber = info.serialNumber();
-        device.kind = device.vendorId || !device.byId.isEmpty() ? DeviceKind::Adapter : DeviceKind::Uart;
+        device.kind =
+            device.vendorId || !device.byId.isEmpty() ? DeviceKind::Adapter : DeviceKind::Uart;
         found.push_back(std::move(device));
     }
     return found;

@@ -17,7 +17,8 @@ std::tuple<QString, qulonglong, QString> NodeKey(const QString& node) {
 
 bool Named(const FoundDevice& device, const NamedPaths& mappings) {
     return std::any_of(mappings.begin(), mappings.end(), [&](const auto& mapping) {
-        return mapping.second == device.node || (!device.byId.isEmpty() && mapping.second == device.byId);
+        return mapping.second == device.node ||
+               (!device.byId.isEmpty() && mapping.second == device.byId);
     });
 }
 } // namespace
@@ -46,6 +47,10 @@ std::vector<FoundDevice> AutomaticOrder(std::vector<FoundDevice> found) {
     return found;
 }
 
+bool IsAutomaticName(const QString& name) {
+    return IsLogicalName(name) && name != LogicalName(kComPortCount + 1);
+}
+
 PortMapping MapPort(const QString& name, const NamedPaths& commandLine, const NamedPaths& saved,
                     const std::vector<FoundDevice>& found) {
     if (const auto it = commandLine.find(name); it != commandLine.end()) {
@@ -54,14 +59,14 @@ PortMapping MapPort(const QString& name, const NamedPaths& commandLine, const Na
     if (const auto it = saved.find(name); it != saved.end()) {
         return {it->second, MappingSource::Saved};
     }
-    if (!IsLogicalName(name) || name == LogicalName(kComPortCount + 1)) {
+    if (!IsAutomaticName(name)) {
         return {};
     }
     const auto isFree = [&](int number) {
         const QString other = LogicalName(static_cast<std::uint8_t>(number));
         return !commandLine.contains(other) && !saved.contains(other);
     };
-    std::size_t index = 0;  // of the device that goes to name
+    std::size_t index = 0; // of the device that goes to name
     for (int number = 1; LogicalName(static_cast<std::uint8_t>(number)) != name; ++number) {
         index += isFree(number) ? 1 : 0;
     }

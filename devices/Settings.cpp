@@ -107,8 +107,8 @@ bool SaveSettings(const Settings& settings, const QString& path) {
     WriteConnection(file, settings);
     file.sync();
     if (file.status() != QSettings::NoError) {
-        std::fprintf(stderr, "%s: %s: cannot write the settings file\n", program_invocation_short_name,
-                     qPrintable(path));
+        std::fprintf(stderr, "%s: %s: cannot write the settings file\n",
+                     program_invocation_short_name, qPrintable(path));
         return false;
     }
     return true;

@@ -8,8 +8,8 @@
 // group has a reader and a writer over the one QSettings object that LoadSettings and
 // SaveSettings open, so a further group joins there.
 struct Settings {
-    NamedPaths ports;        // [ports] COM1.. and TELNET = absolute device paths
-    bool reconnect = true;   // [connection] reconnect
+    NamedPaths ports;      // [ports] COM1.. and TELNET = absolute device paths
+    bool reconnect = true; // [connection] reconnect
 };
 
 // $XDG_CONFIG_HOME/orteva-dazi/orteva-dazi.conf, ~/.config/... when the variable is unset.

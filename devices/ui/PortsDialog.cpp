@@ -39,17 +39,18 @@ QPushButton* MakeButton(const QString& text, const char* name, QWidget* parent) 
 }
 } // namespace
 
-PortsDialog::PortsDialog(PortResolver ports, Settings& settings, QString settingsPath, QWidget* parent)
+PortsDialog::PortsDialog(PortResolver ports, Settings& settings, QString settingsPath,
+                         QWidget* parent)
     : QDialog(parent), m_ports(std::move(ports)), m_settings(settings),
       m_settingsPath(std::move(settingsPath)), m_pinned(settings.ports) {
     setWindowTitle(QStringLiteral("Ports"));
 
     m_names = MakeTable({QStringLiteral("Name"), QStringLiteral("Opens"), QStringLiteral("From")},
                         "names", this);
-    m_names->setRowCount(kShownPorts);
-    m_devices = MakeTable({QStringLiteral("By-id path"), QStringLiteral("Node"), QStringLiteral("VID:PID"),
-                           QStringLiteral("Manufacturer"), QStringLiteral("Product"),
-                           QStringLiteral("Serial")},
+    m_names->setRowCount(kSelectorPorts);
+    m_devices = MakeTable({QStringLiteral("By-id path"), QStringLiteral("Node"),
+                           QStringLiteral("VID:PID"), QStringLiteral("Manufacturer"),
+                           QStringLiteral("Product"), QStringLiteral("Serial")},
                           "devices", this);
     m_path = new QLineEdit(this);
     m_path->setObjectName(QStringLiteral("path"));
@@ -78,7 +79,8 @@ PortsDialog::PortsDialog(PortResolver ports, Settings& settings, QString setting
     pinRow->addWidget(rescan);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("Port names (a change takes effect at the next OPEN):"), this));
+    layout->addWidget(
+        new QLabel(QStringLiteral("Port names (a change takes effect at the next OPEN):"), this));
     layout->addWidget(m_names);
     layout->addLayout(pinRow);
     layout->addWidget(new QLabel(QStringLiteral("Devices found:"), this));
@@ -93,8 +95,8 @@ PortsDialog::PortsDialog(PortResolver ports, Settings& settings, QString setting
     Rescan();
     m_names->selectRow(0);
     // All nine names in view at once.
-    m_names->setMinimumHeight(m_names->horizontalHeader()->height() + m_names->verticalHeader()->length() +
-                              2 * m_names->frameWidth());
+    m_names->setMinimumHeight(m_names->horizontalHeader()->height() +
+                              m_names->verticalHeader()->length() + 2 * m_names->frameWidth());
 }
 
 void PortsDialog::Rescan() {
@@ -155,14 +157,15 @@ bool PortsDialog::Save() {
 
 void PortsDialog::ShowNames() {
     const NamedPaths commandLine = m_ports.CommandLineMappings();
-    for (int row = 0; row < kShownPorts; ++row) {
+    for (int row = 0; row < kSelectorPorts; ++row) {
         const QString name = LogicalName(static_cast<std::uint8_t>(row + 1));
         const PortMapping mapping = MapPort(name, commandLine, m_pinned, m_found);
         const auto saved = m_settings.ports.find(name);
         const bool unsaved = mapping.source == MappingSource::Saved &&
                              (saved == m_settings.ports.end() || saved->second != mapping.path);
         SetRow(m_names, row,
-               {name, mapping.source == MappingSource::None ? QStringLiteral("nothing") : mapping.path,
+               {name,
+                mapping.source == MappingSource::None ? QStringLiteral("nothing") : mapping.path,
                 unsaved ? QStringLiteral("pinned, not saved yet") : SourceText(mapping.source)});
     }
     m_names->resizeColumnsToContents();

@@ -15,10 +15,8 @@ class QTableWidget;
 // to the port map, which the next OPEN asks.
 class PortsDialog : public QDialog {
 public:
-    // Names shown: the selector's COM1..COM9.
-    static constexpr int kShownPorts = 9;
-
-    PortsDialog(PortResolver ports, Settings& settings, QString settingsPath, QWidget* parent = nullptr);
+    PortsDialog(PortResolver ports, Settings& settings, QString settingsPath,
+                QWidget* parent = nullptr);
 
     void Rescan();
     // Pins the selected name to the selected found device, or to the typed path.
@@ -36,12 +34,12 @@ private:
     PortResolver m_ports;
     Settings& m_settings;
     QString m_settingsPath;
-    NamedPaths m_pinned;  // the saved map as edited here
+    NamedPaths m_pinned; // the saved map as edited here
     std::vector<FoundDevice> m_found;
 
     QTableWidget* m_names = nullptr;
     QTableWidget* m_devices = nullptr;
     QLineEdit* m_path = nullptr;
     QPushButton* m_save = nullptr;
-    QLabel* m_note = nullptr;  // what became of the last pin or save
+    QLabel* m_note = nullptr; // what became of the last pin or save
 };

@@ -1,5 +1,6 @@
 #include "CommTestSupport.h"
 #include "CommandLine.h"
+#include "FoundDevices.h"
 #include "PortResolver.h"
 #include "Version.h"
 
@@ -33,13 +34,6 @@ PortResolver WithDevices(std::shared_ptr<std::vector<FoundDevice>> found) {
     return ports;
 }
 
-FoundDevice Adapter(const char* node, const char* byId) {
-    FoundDevice device;
-    device.kind = DeviceKind::Adapter;
-    device.node = QString::fromLatin1(node);
-    device.byId = QString::fromLatin1(byId);
-    return device;
-}
 } // namespace
 
 TEST(PortNames, NumbersGiveComNamesAndTelnetAndNothingWithoutADevice) {
@@ -68,13 +62,14 @@ TEST(PortNames, AMappingWinsForItsNameOnlyAndOnce) {
 TEST(PortNames, EachOpenResolvesWithTheDevicesAndSavedMapOfThatMoment) {
     auto found = std::make_shared<std::vector<FoundDevice>>();
     PortResolver ports = WithDevices(found);
-    const PortResolver channelCopy = ports;  // the channel keeps a copy
+    const PortResolver channelCopy = ports; // the channel keeps a copy
     EXPECT_EQ(channelCopy.Mapping(QStringLiteral("COM1")), PortMapping{});
 
     // An adapter plugged in after the start is COM1 at the next open.
     found->push_back(Adapter("/dev/ttyUSB0", "/dev/serial/by-id/usb-A-if00-port0"));
     EXPECT_EQ(channelCopy.Mapping(QStringLiteral("COM1")),
-              (PortMapping{QStringLiteral("/dev/serial/by-id/usb-A-if00-port0"), MappingSource::Automatic}));
+              (PortMapping{QStringLiteral("/dev/serial/by-id/usb-A-if00-port0"),
+                           MappingSource::Automatic}));
 
     // A saved map set on one copy reaches the other.
     ports.SetSavedMappings({{QStringLiteral("COM1"), QStringLiteral("/dev/ttyS4")}});
@@ -93,9 +88,9 @@ TEST(PortNames, MalformedMappingsAreRefused) {
 
 TEST(CommandLine, DeviceOptionsBecomeMappings) {
     StderrCapture err;
-    const CommandLine line = ParseCommandLine({QStringLiteral("orteva-dazi"), QStringLiteral("--device"),
-                                               QStringLiteral("COM1=/dev/ttyUSB0"),
-                                               QStringLiteral("--device=COM2=/dev/ttyUSB1")});
+    const CommandLine line = ParseCommandLine(
+        {QStringLiteral("orteva-dazi"), QStringLiteral("--device"),
+         QStringLiteral("COM1=/dev/ttyUSB0"), QStringLiteral("--device=COM2=/dev/ttyUSB1")});
     EXPECT_FALSE(line.exitCode.has_value());
     EXPECT_EQ(line.ports.DevicePath(1), QStringLiteral("/dev/ttyUSB0"));
     EXPECT_EQ(line.ports.DevicePath(2), QStringLiteral("/dev/ttyUSB1"));
@@ -103,8 +98,9 @@ TEST(CommandLine, DeviceOptionsBecomeMappings) {
     EXPECT_FALSE(line.noReconnect);
     EXPECT_TRUE(err.Text().empty());
 
-    const CommandLine flags = ParseCommandLine(
-        {QStringLiteral("orteva-dazi"), QStringLiteral("--no-reconnect"), QStringLiteral("--list-ports")});
+    const CommandLine flags =
+        ParseCommandLine({QStringLiteral("orteva-dazi"), QStringLiteral("--no-reconnect"),
+                          QStringLiteral("--list-ports")});
     EXPECT_FALSE(flags.exitCode.has_value());
     EXPECT_TRUE(flags.listPorts);
     EXPECT_TRUE(flags.noReconnect);
@@ -120,7 +116,8 @@ TEST(CommandLine, ABadArgumentStopsWithOneUsageLineAndStatusTwo) {
           QStringList{QStringLiteral("--frobnicate")}}) {
         SCOPED_TRACE(arguments.join(u' ').toStdString());
         StderrCapture err;
-        const CommandLine line = ParseCommandLine(QStringList{QStringLiteral("orteva-dazi")} + arguments);
+        const CommandLine line =
+            ParseCommandLine(QStringList{QStringLiteral("orteva-dazi")} + arguments);
         const std::string text = err.Text();
         EXPECT_EQ(line.exitCode, 2);
         EXPECT_EQ(Lines(text), 1) << text;
@@ -170,7 +167,9 @@ protected:
         return m_program.exitCode();
     }
 
-    QString ConfigFile() const { return m_config.filePath(QStringLiteral("orteva-dazi/orteva-dazi.conf")); }
+    QString ConfigFile() const {
+        return m_config.filePath(QStringLiteral("orteva-dazi/orteva-dazi.conf"));
+    }
 
     QString out;
     std::string err;
@@ -183,14 +182,17 @@ private:
 TEST_F(ProgramTest, ABadArgumentIsRefusedAndHelpAndVersionAnswer) {
     for (const QStringList& arguments :
          {QStringList{QStringLiteral("--device"), QStringLiteral("nonsense")},
-          QStringList{QStringLiteral("--device=COM2=/dev/a"), QStringLiteral("--device=COM2=/dev/b")}}) {
+          QStringList{QStringLiteral("--device=COM2=/dev/a"),
+                      QStringLiteral("--device=COM2=/dev/b")}}) {
         SCOPED_TRACE(arguments.join(u' ').toStdString());
         EXPECT_EQ(Run(arguments), 2);
         EXPECT_EQ(Lines(err), 1) << err;
         EXPECT_NE(err.find("usage:"), std::string::npos) << err;
     }
 
-    EXPECT_EQ(Run({QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("--help")}), 0);
+    EXPECT_EQ(
+        Run({QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("--help")}),
+        0);
     EXPECT_TRUE(out.contains(QStringLiteral("--device NAME=PATH"))) << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("--list-ports"))) << out.toStdString();
 
@@ -205,7 +207,9 @@ TEST_F(ProgramTest, ListPortsShowsEveryNameWithItsSourceAndReadsTheSettingsFile)
     file.write("[ports]\nCOM2=/dev/orteva-saved\nCOM3=relative\n");
     file.close();
 
-    EXPECT_EQ(Run({QStringLiteral("--list-ports"), QStringLiteral("--device"), QStringLiteral("COM5=/dev/orteva-given")}), 0);
+    EXPECT_EQ(Run({QStringLiteral("--list-ports"), QStringLiteral("--device"),
+                   QStringLiteral("COM5=/dev/orteva-given")}),
+              0);
     const QStringList lines = out.split(u'\n');
     ASSERT_GE(lines.size(), 11) << out.toStdString();
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("PORT"))) << out.toStdString();
@@ -213,7 +217,8 @@ TEST_F(ProgramTest, ListPortsShowsEveryNameWithItsSourceAndReadsTheSettingsFile)
     EXPECT_EQ(row(2), QStringLiteral("COM2 /dev/orteva-saved saved"));
     EXPECT_EQ(row(5), QStringLiteral("COM5 /dev/orteva-given command line"));
     for (int port = 1; port <= 9; ++port) {
-        EXPECT_TRUE(row(port).startsWith(QStringLiteral("COM%1 ").arg(port))) << row(port).toStdString();
+        EXPECT_TRUE(row(port).startsWith(QStringLiteral("COM%1 ").arg(port)))
+            << row(port).toStdString();
     }
     EXPECT_EQ(lines[10], QString());
     // The line the settings file cost, and no other.

@@ -19,7 +19,8 @@ TEST(Discovery, TheByIdLinkIsTheFirstByNameThatLeadsToTheNode) {
                                        std::pair{"usb-A_Serial-if00-port0", "../ttyUSB1"},
                                        std::pair{"usb-A_Serial-if00", "../ttyUSB1"},
                                        std::pair{"usb-Gone-if00-port0", "../ttyUSB9"}}) {
-        ASSERT_TRUE(QFile::link(QString::fromLatin1(target), byId + u'/' + QString::fromLatin1(link)));
+        ASSERT_TRUE(
+            QFile::link(QString::fromLatin1(target), byId + u'/' + QString::fromLatin1(link)));
     }
     EXPECT_EQ(ByIdLink(root.filePath(QStringLiteral("ttyUSB0")), byId),
               byId + QStringLiteral("/usb-B_Serial-if00-port0"));
@@ -27,6 +28,7 @@ TEST(Discovery, TheByIdLinkIsTheFirstByNameThatLeadsToTheNode) {
               byId + QStringLiteral("/usb-A_Serial-if00"));
     EXPECT_EQ(ByIdLink(root.filePath(QStringLiteral("ttyS0")), byId), QString());
     EXPECT_EQ(ByIdLink(root.filePath(QStringLiteral("ttyUSB9")), byId), QString());
-    EXPECT_EQ(ByIdLink(root.filePath(QStringLiteral("ttyUSB0")), root.filePath(QStringLiteral("none"))),
-              QString());
+    EXPECT_EQ(
+        ByIdLink(root.filePath(QStringLiteral("ttyUSB0")), root.filePath(QStringLiteral("none"))),
+        QString());
 }

@@ -12,7 +12,7 @@
 namespace {
 struct FailureCase {
     int error;
-    std::vector<const char*> expected;  // texts that the lines below the device path contain
+    std::vector<const char*> expected; // texts that the lines below the device path contain
 };
 
 QString Below(const QStringList& lines) {
@@ -38,7 +38,8 @@ TEST(OpenFailure, EachCauseGivesTheDeviceTheReasonAndTheRemedy) {
         ASSERT_FALSE(lines.isEmpty());
         EXPECT_EQ(lines.front(), QStringLiteral("/dev/ttyUSB0"));
         for (const char* text : c.expected) {
-            EXPECT_TRUE(Below(lines).contains(QString::fromUtf8(text))) << Below(lines).toStdString();
+            EXPECT_TRUE(Below(lines).contains(QString::fromUtf8(text)))
+                << Below(lines).toStdString();
         }
     }
     EXPECT_EQ(NoDeviceLines(QStringLiteral("COM3")),
@@ -47,7 +48,7 @@ TEST(OpenFailure, EachCauseGivesTheDeviceTheReasonAndTheRemedy) {
 }
 
 TEST(OpenFailure, ABusyDeviceNamesTheProgramThatHoldsIt) {
-    Pty pty;  // this process holds the slave too, and is never named
+    Pty pty; // this process holds the slave too, and is never named
     const QString device = QString::fromStdString(pty.SlavePath());
     EXPECT_TRUE(Below(OpenFailureLines(device, EBUSY)).contains(QStringLiteral("another program")));
 
@@ -72,5 +73,6 @@ TEST(OpenFailure, ABusyDeviceNamesTheProgramThatHoldsIt) {
     const QString text = Below(OpenFailureLines(device, EBUSY));
     ::kill(holder, SIGKILL);
     ::waitpid(holder, nullptr, 0);
-    EXPECT_TRUE(text.contains(QStringLiteral("pty-holder (pid %1)").arg(holder))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("pty-holder (pid %1)").arg(holder)))
+        << text.toStdString();
 }

@@ -1,4 +1,5 @@
 #include "PortsDialog.h"
+#include "FoundDevices.h"
 #include "Settings.h"
 
 #include <QLabel>
@@ -13,14 +14,11 @@
 #include <memory>
 
 namespace {
-FoundDevice Adapter(const char* node, const char* byId) {
-    FoundDevice device;
-    device.kind = DeviceKind::Adapter;
-    device.node = QString::fromLatin1(node);
-    device.byId = QString::fromLatin1(byId);
-    device.vendorId = 0x0403;
-    device.productId = 0x6001;
-    device.manufacturer = QStringLiteral("FTDI");
+FoundDevice Detailed(const char* node, const char* byId) {
+    FoundDevice device = Adapter(node, byId);
+    device.vendorId = 0x1234;
+    device.productId = 0xabcd;
+    device.manufacturer = QStringLiteral("Maker");
     device.product = QStringLiteral("USB Serial");
     device.serialNumber = QStringLiteral("A1B2");
     return device;
@@ -62,7 +60,8 @@ private:
     QTemporaryDir m_config;
 };
 
-const FoundDevice kAdapter = Adapter("/dev/ttyUSB0", "/dev/serial/by-id/usb-FTDI_USB_Serial_A1B2-if00-port0");
+const FoundDevice kAdapter =
+    Detailed("/dev/ttyUSB0", "/dev/serial/by-id/usb-Maker_USB_Serial_A1B2-if00-port0");
 } // namespace
 
 TEST_F(PortsDialogTest, PinningAFoundDeviceAndSavingWritesTheFileForTheNextOpen) {
@@ -77,13 +76,15 @@ TEST_F(PortsDialogTest, PinningAFoundDeviceAndSavingWritesTheFileForTheNextOpen)
     for (int column = 0; column < devices->columnCount(); ++column) {
         details << devices->item(0, column)->text();
     }
-    EXPECT_EQ(details, (QStringList{kAdapter.byId, QStringLiteral("/dev/ttyUSB0"), QStringLiteral("0403:6001"),
-                                    QStringLiteral("FTDI"), QStringLiteral("USB Serial"), QStringLiteral("A1B2")}));
+    EXPECT_EQ(details, (QStringList{kAdapter.byId, QStringLiteral("/dev/ttyUSB0"),
+                                    QStringLiteral("1234:abcd"), QStringLiteral("Maker"),
+                                    QStringLiteral("USB Serial"), QStringLiteral("A1B2")}));
 
     Table(*dialog, "names")->selectRow(1);
     devices->selectRow(0);
     Click(*dialog, "pinDevice");
-    EXPECT_EQ(Row(*dialog, 2), (QStringList{kAdapter.byId, QStringLiteral("pinned, not saved yet")}));
+    EXPECT_EQ(Row(*dialog, 2),
+              (QStringList{kAdapter.byId, QStringLiteral("pinned, not saved yet")}));
     // Nothing reaches the port map before Save.
     EXPECT_EQ(ports.Mapping(QStringLiteral("COM2")).source, MappingSource::None);
 
@@ -113,7 +114,8 @@ TEST_F(PortsDialogTest, RescanShowsADevicePluggedInMeanwhile) {
 TEST_F(PortsDialogTest, ATypedPathIsPinnedAndUnpinned) {
     ports.AddMapping(QStringLiteral("COM4=/dev/ttyUSB7"));
     const auto dialog = Open();
-    EXPECT_EQ(Row(*dialog, 4), (QStringList{QStringLiteral("/dev/ttyUSB7"), QStringLiteral("command line")}));
+    EXPECT_EQ(Row(*dialog, 4),
+              (QStringList{QStringLiteral("/dev/ttyUSB7"), QStringLiteral("command line")}));
 
     auto* path = dialog->findChild<QLineEdit*>(QStringLiteral("path"));
     Table(*dialog, "names")->selectRow(2);
@@ -125,7 +127,8 @@ TEST_F(PortsDialogTest, ATypedPathIsPinnedAndUnpinned) {
     path->setText(QStringLiteral("/dev/ttyS5"));
     Click(*dialog, "pinPath");
     Click(*dialog, "save");
-    EXPECT_EQ(Row(*dialog, 3), (QStringList{QStringLiteral("/dev/ttyS5"), QStringLiteral("saved")}));
+    EXPECT_EQ(Row(*dialog, 3),
+              (QStringList{QStringLiteral("/dev/ttyS5"), QStringLiteral("saved")}));
     EXPECT_EQ(ports.DevicePath(3), QStringLiteral("/dev/ttyS5"));
 
     Click(*dialog, "unpin");

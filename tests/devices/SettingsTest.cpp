@@ -1,5 +1,5 @@
-#include "CommTestSupport.h"
 #include "Settings.h"
+#include "CommTestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -47,7 +47,8 @@ TEST(Settings, TheFileLivesUnderTheXdgConfigFolder) {
     for (const std::optional<QString>& value : {std::optional<QString>{}, std::optional{QString()},
                                                 std::optional{QStringLiteral("relative/dir")}}) {
         ScopedEnv xdg("XDG_CONFIG_HOME", value);
-        EXPECT_EQ(SettingsFilePath(), home + QStringLiteral("/.config/orteva-dazi/orteva-dazi.conf"));
+        EXPECT_EQ(SettingsFilePath(),
+                  home + QStringLiteral("/.config/orteva-dazi/orteva-dazi.conf"));
     }
 }
 
@@ -96,13 +97,14 @@ TEST(Settings, AMissingUnreadableOrMalformedFileLeavesTheProgramRunning) {
     }
     {
         const QString path = dir.filePath(QStringLiteral("comments.conf"));
-        Write(path, "# written by hand\n[ports]\nCOM1=/dev/ttyUSB0\n[connection]\nreconnect=maybe\n");
+        Write(path,
+              "# written by hand\n[ports]\nCOM1=/dev/ttyUSB0\n[connection]\nreconnect=maybe\n");
         StderrCapture err;
         const Settings settings = LoadSettings(path);
         const std::string text = err.Text();
         EXPECT_EQ(settings.ports, (NamedPaths{{"COM1", "/dev/ttyUSB0"}}));
         EXPECT_TRUE(settings.reconnect);
-        EXPECT_EQ(Lines(text), 2) << text;  // the malformed line, and reconnect
+        EXPECT_EQ(Lines(text), 2) << text; // the malformed line, and reconnect
         EXPECT_NE(text.find("reconnect"), std::string::npos) << text;
     }
 }
@@ -125,7 +127,8 @@ TEST(Settings, SavingWritesTheFileAndKeepsOtherGroups) {
     EXPECT_EQ(loaded.ports, settings.ports);
     EXPECT_FALSE(loaded.reconnect);
     EXPECT_TRUE(err.Text().empty());
-    EXPECT_EQ(QSettings(path, QSettings::IniFormat).value(QStringLiteral("alarms/spo2_low")).toInt(), 90);
+    EXPECT_EQ(
+        QSettings(path, QSettings::IniFormat).value(QStringLiteral("alarms/spo2_low")).toInt(), 90);
 }
 
 TEST(Settings, AFileThatCannotBeWrittenIsReported) {

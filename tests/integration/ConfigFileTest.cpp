@@ -15,7 +15,8 @@ TEST_F(LiveMonitorTest, AHandWrittenSettingsFileMapsCom1ToTheModule) {
     ASSERT_TRUE(QDir(config.path()).mkpath(QStringLiteral("orteva-dazi")));
     QFile file(config.filePath(QStringLiteral("orteva-dazi/orteva-dazi.conf")));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("# the module on its test link\n[ports]\nCOM1 = " + QByteArray::fromStdString(LinkPath()) + "\n");
+    file.write("# the module on its test link\n[ports]\nCOM1 = " +
+               QByteArray::fromStdString(LinkPath()) + "\n");
     file.close();
     qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
 

@@ -12,15 +12,20 @@ bool CMonitorApp::InitInstance() {
     // default style at the rate the trace and the bar graph change.
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Windows")));
     CMonitorDlg dlg(m_ports);
+    AddPortsItem(dlg);
+    dlg.DoModal();
+    return false;
+}
+
+QAction* CMonitorApp::AddPortsItem(CMonitorDlg& dlg) {
     // Made first, so Ports... follows the window's own About item in the context menu.
     dlg.Create();
-    QAction ports(QStringLiteral("Ports..."), &dlg);
-    ports.setShortcut(QKeySequence(Qt::ALT | Qt::Key_P));
-    QObject::connect(&ports, &QAction::triggered, &dlg, [this, &dlg] {
+    auto* ports = new QAction(QStringLiteral("Ports..."), &dlg);
+    ports->setShortcut(QKeySequence(Qt::ALT | Qt::Key_P));
+    QObject::connect(ports, &QAction::triggered, &dlg, [this, &dlg] {
         PortsDialog dialog(m_ports, m_settings, m_settingsPath, &dlg);
         dialog.exec();
     });
-    dlg.addAction(&ports);
-    dlg.DoModal();
-    return false;
+    dlg.addAction(ports);
+    return ports;
 }

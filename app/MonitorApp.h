@@ -5,6 +5,9 @@
 
 #include <QString>
 
+class CMonitorDlg;
+class QAction;
+
 // The application: runs the monitor window modally; the program ends with it.
 class CMonitorApp {
 public:
@@ -12,6 +15,8 @@ public:
         : m_ports(std::move(ports)), m_settings(std::move(settings)),
           m_settingsPath(std::move(settingsPath)), m_reconnect(reconnect) {}
     bool InitInstance();
+    // The context menu's Ports... item (Alt+P) on the window, which it makes first.
+    QAction* AddPortsItem(CMonitorDlg& dlg);
 
 private:
     PortResolver m_ports;

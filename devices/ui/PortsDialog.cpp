@@ -2,7 +2,6 @@
 
 #include "PortNames.h"
 
-#include <QDialogButtonBox>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -65,11 +64,13 @@ PortsDialog::PortsDialog(PortResolver ports, Settings& settings, QString setting
     connect(unpin, &QPushButton::clicked, this, &PortsDialog::Unpin);
     connect(rescan, &QPushButton::clicked, this, &PortsDialog::Rescan);
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Close, this);
-    m_save = buttons->button(QDialogButtonBox::Save);
-    m_save->setObjectName(QStringLiteral("save"));
+    // Plain buttons, none of them default: Enter in the path field pins the typed path and
+    // neither saves nor closes the dialog.
+    m_save = MakeButton(QStringLiteral("&Save"), "save", this);
+    QPushButton* close = MakeButton(QStringLiteral("&Close"), "close", this);
     connect(m_save, &QPushButton::clicked, this, &PortsDialog::Save);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_path, &QLineEdit::returnPressed, this, &PortsDialog::PinToPath);
 
     auto* pinRow = new QHBoxLayout;
     pinRow->addWidget(pinDevice);
@@ -89,7 +90,11 @@ PortsDialog::PortsDialog(PortResolver ports, Settings& settings, QString setting
     m_note = new QLabel(this);
     m_note->setObjectName(QStringLiteral("note"));
     layout->addWidget(m_note);
-    layout->addWidget(buttons);
+    auto* buttonRow = new QHBoxLayout;
+    buttonRow->addStretch(1);
+    buttonRow->addWidget(m_save);
+    buttonRow->addWidget(close);
+    layout->addLayout(buttonRow);
     resize(900, 560);
 
     Rescan();

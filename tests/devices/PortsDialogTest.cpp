@@ -124,8 +124,13 @@ TEST_F(PortsDialogTest, ATypedPathIsPinnedAndUnpinned) {
     EXPECT_EQ(Row(*dialog, 3), (QStringList{QStringLiteral("nothing"), QStringLiteral("none")}));
     EXPECT_FALSE(dialog->findChild<QLabel*>(QStringLiteral("note"))->text().isEmpty());
 
+    // Enter in the field pins, and leaves the dialog open.
     path->setText(QStringLiteral("/dev/ttyS5"));
-    Click(*dialog, "pinPath");
+    dialog->show();
+    QTest::keyClick(path, Qt::Key_Return);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(Row(*dialog, 3),
+              (QStringList{QStringLiteral("/dev/ttyS5"), QStringLiteral("pinned, not saved yet")}));
     Click(*dialog, "save");
     EXPECT_EQ(Row(*dialog, 3),
               (QStringList{QStringLiteral("/dev/ttyS5"), QStringLiteral("saved")}));

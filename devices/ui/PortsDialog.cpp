@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -64,8 +65,6 @@ PortsDialog::PortsDialog(PortResolver ports, Settings& settings, QString setting
     connect(unpin, &QPushButton::clicked, this, &PortsDialog::Unpin);
     connect(rescan, &QPushButton::clicked, this, &PortsDialog::Rescan);
 
-    // Plain buttons, none of them default: Enter in the path field pins the typed path and
-    // neither saves nor closes the dialog.
     m_save = MakeButton(QStringLiteral("&Save"), "save", this);
     QPushButton* close = MakeButton(QStringLiteral("&Close"), "close", this);
     connect(m_save, &QPushButton::clicked, this, &PortsDialog::Save);
@@ -186,4 +185,13 @@ void PortsDialog::ShowDevices() {
                 device.serialNumber});
     }
     m_devices->resizeColumnsToContents();
+}
+
+void PortsDialog::keyPressEvent(QKeyEvent* event) {
+    // Enter neither saves nor closes the dialog; in the path field it pins the typed path.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }

@@ -25,6 +25,9 @@ public:
     void Unpin();
     bool Save();
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     QString SelectedName() const;
     void Pin(const QString& path);

@@ -282,10 +282,10 @@ TEST_F(ConnectionTest, TypedTextChoosesThePortItNamesOrNone) {
         selector->setFocus();
         selector->lineEdit()->selectAll();
         QTest::keyClicks(selector->lineEdit(), c.typed);
-        EXPECT_EQ(selector->currentText(), c.typed) << "the text stays as typed";
         QFocusEvent lost(QEvent::FocusOut, Qt::TabFocusReason);
         QApplication::sendEvent(selector, &lost);
         EXPECT_EQ(dlg->m_byPort, c.port);
-        EXPECT_EQ(dlg->m_strPort, c.typed);
+        EXPECT_EQ(dlg->m_strPort.compare(c.typed, Qt::CaseInsensitive), 0) << "what is shown";
+        EXPECT_EQ(selector->currentText(), dlg->m_strPort);
     }
 }

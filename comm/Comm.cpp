@@ -73,8 +73,10 @@ int CComm::CreateEvents() {
     return m_handOver.Prepare() ? 1 : 0;
 }
 
-void CComm::ReportOpenFailure(const char* path, int error) const {
-    std::fprintf(stderr, "%s: cannot open %s: %s\n", ProgramName(), path, std::strerror(error));
+void CComm::ReportOpenFailure(const QByteArray& path, int error, const char* reason) {
+    m_openFailure = {QString::fromLocal8Bit(path), error};
+    std::fprintf(stderr, "%s: cannot open %s: %s\n", ProgramName(), path.constData(),
+                 reason != nullptr ? reason : std::strerror(error));
 }
 
 int CComm::OpenPort() {
@@ -82,37 +84,37 @@ int CComm::OpenPort() {
         return 0;  // one port at a time: Close first
     }
     // Without the hand-over's wake-up no batch could reach the window.
-    if (!m_handOver.Prepare()) {
-        std::fprintf(stderr, "%s: cannot open a port: no wake-up for the event thread: %s\n",
-                     ProgramName(), std::strerror(errno));
-        return 0;
-    }
     const std::uint8_t port = m_nPort;
     const std::optional<QString> path = m_ports.DevicePath(port);
     if (!path) {
-        std::fprintf(stderr, "%s: cannot open %s: no device given for it (--device %s=PATH)\n",
-                     ProgramName(), qPrintable(PortResolver::LogicalName(port)),
+        m_openFailure = {QString(), ENODEV};
+        std::fprintf(stderr, "%s: cannot open %s: no device is mapped to it\n", ProgramName(),
                      qPrintable(PortResolver::LogicalName(port)));
         return 0;
     }
     const QByteArray devicePath = path->toLocal8Bit();
+    // Without the hand-over's wake-up no batch could reach the window.
+    if (!m_handOver.Prepare()) {
+        ReportOpenFailure(devicePath, errno, "no wake-up for the event thread");
+        return 0;
+    }
 
-    const int fd = ::open(devicePath.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = m_openDevice(devicePath.constData());
     if (fd < 0) {
-        ReportOpenFailure(devicePath.constData(), errno);
+        ReportOpenFailure(devicePath, errno);
         return 0;
     }
     // The lock stops a second monitor even where TIOCEXCL does not (root may bypass it).
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno == EWOULDBLOCK ? EBUSY : errno;
         ::close(fd);
-        ReportOpenFailure(devicePath.constData(), error);
+        ReportOpenFailure(devicePath, error);
         return 0;
     }
     if (::ioctl(fd, TIOCEXCL) != 0) {
         const int error = errno;
         ::close(fd);
-        ReportOpenFailure(devicePath.constData(), error);
+        ReportOpenFailure(devicePath, error);
         return 0;
     }
     m_hComm = fd;
@@ -122,8 +124,7 @@ int CComm::OpenPort() {
     ::ioctl(fd, TIOCMBIC, &lines);
 
     if (!SetupConnection()) {
-        std::fprintf(stderr, "%s: cannot open %s: the port refused 8N1 at %u baud\n",
-                     ProgramName(), devicePath.constData(), m_dwBaudRate);
+        ReportOpenFailure(devicePath, EINVAL, "the port refused 8N1 at the module's rate");
         ReleasePort();
         return 0;
     }
@@ -137,13 +138,16 @@ int CComm::OpenPort() {
     try {
         m_thread = m_startReader(*this);
     } catch (const std::system_error& error) {
-        std::fprintf(stderr, "%s: cannot open %s: no reader thread: %s\n", ProgramName(),
-                     devicePath.constData(), error.what());
+        ReportOpenFailure(devicePath, error.code().value(), "no reader thread");
         m_bConnected = 0;
         ReleasePort();
         return 0;
     }
     return 1;
+}
+
+int CComm::OpenDevice(const char* path) {
+    return ::open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
 }
 
 std::thread CComm::StartReader(CComm& comm) {

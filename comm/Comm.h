@@ -12,8 +12,9 @@
 #include <mutex>
 #include <thread>
 
+#include <QString>
+
 class QObject;
-class QString;
 
 // WM_COMM_RECEIVE: sent to the target window after every read; wParam is the port number.
 inline constexpr unsigned WM_COMM_RECEIVE = kWmUser + 1;
@@ -50,6 +51,13 @@ public:
     int CreateEvents();
     // 1 when the port is open and its reader runs; 0 leaves nothing open.
     int OpenPort();
+    // Why the last OpenPort failed: the device path (empty when no device is mapped to the port)
+    // and the system's error number.
+    struct OpenFailure {
+        QString path;
+        int error = 0;
+    };
+    const OpenFailure& LastOpenFailure() const { return m_openFailure; }
     // Nonzero when the port took the line settings (read back to check).
     int SetupConnection();
     // Reader thread: reads what is queued, at most capacity bytes, into the ring and hands the
@@ -82,11 +90,13 @@ private:
     void CommThreadProc();
     // Wakes the reader wherever it waits: in poll(), its pause and its hand-over.
     void WakeReader();
-    void ReportOpenFailure(const char* path, int error) const;
+    // One stderr line, and the reason kept for LastOpenFailure.
+    void ReportOpenFailure(const QByteArray& path, int error, const char* reason = nullptr);
     // Gives up the descriptor, exclusive use included, so the next opener finds the line free.
     void ReleasePort();
     bool InHandOver() const;
     static std::thread StartReader(CComm& comm);
+    static int OpenDevice(const char* path);
 
     PortResolver m_ports;
     FailureReport m_failureReport;
@@ -106,9 +116,12 @@ private:
     Clock::time_point m_tLastRead;
 
     int m_nWriteError = 0;
+    OpenFailure m_openFailure;
     std::thread m_thread;
     // How the reader thread is started; tests make it fail.
     std::thread (*m_startReader)(CComm&) = &StartReader;
+    // How the device is opened; tests make it fail with errors root never meets.
+    int (*m_openDevice)(const char* path) = &OpenDevice;
     std::atomic<ReaderState> m_readerState{ReaderState::Stopped};
     std::array<std::uint8_t, kRxRingSize> m_abReadBuffer{};  // the reader's own buffer
     // Reader only: a status query or a read failed (the port is gone); reads that took bytes.

@@ -1,4 +1,5 @@
 #include "MessageBox.h"
+#include "OpenFailure.h"
 #include "MonitorDlg.h"
 #include "TraceGeometry.h"
 
@@ -30,7 +31,7 @@ void CMonitorDlg::OnOpen() {
             m_comm.SetTargetWindow(this);
             m_comm.CreateEvents();
             if (m_comm.OpenPort() == 0) {
-                AfxMessageBox(QString::asprintf("Com_Port %d Open Fail", m_byPort));
+                AfxMessageBox(OpenFailureText());
             } else {
                 // The trace starts again at its left edge, in the other colour.
                 m_nTraceX = kTraceLeft;
@@ -41,6 +42,16 @@ void CMonitorDlg::OnOpen() {
     // The link watchdog starts counting afresh after every OPEN.
     m_nIdleTicks = 0;
     m_nLinkLost = 0;
+}
+
+QString CMonitorDlg::OpenFailureText() const {
+    // The first line as it always was; below it the device, the reason and what helps.
+    const CComm::OpenFailure& failure = m_comm.LastOpenFailure();
+    const QStringList reason = failure.path.isEmpty()
+                                   ? NoDeviceLines(PortResolver::LogicalName(m_byPort))
+                                   : OpenFailureLines(failure.path, failure.error);
+    return (QStringList{QString::asprintf("Com_Port %d Open Fail", m_byPort)} + reason)
+        .join(u'\n');
 }
 
 void CMonitorDlg::OnCloseButton() {

@@ -49,6 +49,7 @@ public:
     void OnPortKillFocus();
     void OnOpen();
     void OnCloseButton();
+    QString OpenFailureText() const;
 
     // Frame receiver.
     long OnCommReceive(std::uintptr_t wParam, std::intptr_t lParam);

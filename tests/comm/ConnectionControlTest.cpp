@@ -134,8 +134,8 @@ TEST_F(ConnectionTest, ClosedOpenOfAMissingPortFailsAndLeavesTheTraceAlone) {
         const char* message;
         const char* stderrWord;
     };
-    for (const Case c : {Case{3, "Com_Port 3 Open Fail", "/dev/orteva-no-such-port"},
-                         Case{255, "Com_Port 255 Open Fail", "TELNET"}}) {
+    for (const Case c : {Case{3, "Com_Port 3 Open Fail\n/dev/orteva-no-such-port", "/dev/orteva-no-such-port"},
+                         Case{255, "Com_Port 255 Open Fail\nNo device is mapped to TELNET.", "TELNET"}}) {
         SCOPED_TRACE(int(c.port));
         boxes.clear();
         dlg->m_byPort = c.port;
@@ -144,7 +144,8 @@ TEST_F(ConnectionTest, ClosedOpenOfAMissingPortFailsAndLeavesTheTraceAlone) {
         const std::uint8_t colour = g_bAltColor;
         StderrCapture err;
         ClickOpen();
-        EXPECT_EQ(boxes, QStringList{QString::fromLatin1(c.message)});
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_TRUE(boxes[0].startsWith(QString::fromLatin1(c.message))) << boxes[0].toStdString();
         EXPECT_NE(err.Text().find(c.stderrWord), std::string::npos);
         EXPECT_EQ(dlg->m_comm.m_bConnected, 0u);
         EXPECT_EQ(dlg->m_nTraceX, 500u);
@@ -229,7 +230,9 @@ TEST_F(ConnectionTest, ASecondMonitorCannotOpenThePortTheFirstHolds) {
     StderrCapture err;
     second->DlgItem<QPushButton>(IDC_OPEN)->click();
     const std::string text = err.Text();
-    EXPECT_EQ(boxes, QStringList{QStringLiteral("Com_Port 1 Open Fail")});
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].section(u'\n', 0, 0), QStringLiteral("Com_Port 1 Open Fail"));
+    EXPECT_EQ(boxes[0].section(u'\n', 2, 2), QStringLiteral("Busy: another program is using it."));
     EXPECT_NE(text.find(pty.SlavePath()), std::string::npos) << text;
     EXPECT_NE(text.find(std::strerror(EBUSY)), std::string::npos) << text;
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;

@@ -73,20 +73,28 @@ TEST_F(LiveMonitorTest, UnusablePathsFailToOpenAndChangeNothing) {
     const std::string locked = LockedTerminal(lockedMaster);
     ASSERT_FALSE(locked.empty());
 
+    // What the box says below its first line, by cause. Root opens what others may not, so
+    // a refused permission is injected.
     const struct {
         const char* what;
         std::string path;
+        const char* reason;
+        int injectedError;
     } cases[] = {
-        {"regular file", plainFile},
-        {"not a terminal", "/dev/null"},
-        {"missing", dir.filePath("missing").toStdString()},
-        {"directory", dir.path().toStdString()},
-        {"unreadable terminal", locked},
+        {"regular file", plainFile, "This is not a serial device.", 0},
+        {"not a terminal", "/dev/null", "This is not a serial device.", 0},
+        {"missing", dir.filePath("missing").toStdString(), "The device is not present.", 0},
+        {"directory", dir.path().toStdString(), "Is a directory.", 0},
+        {"unreadable terminal", locked, "Input/output error.", 0},
+        {"permission denied", locked, "Permission denied: you may not use this device.", EACCES},
     };
     for (const auto& unusable : cases) {
         SCOPED_TRACE(unusable.what);
         boxes.clear();
         CreateWindow(unusable.path);
+        if (unusable.injectedError != 0) {
+            CommTestPeer::FailOpenWith(dlg->m_comm, unusable.injectedError);
+        }
         const std::uint32_t traceX = dlg->m_nTraceX;
         const std::uint8_t altColor = g_bAltColor;
 
@@ -94,7 +102,12 @@ TEST_F(LiveMonitorTest, UnusablePathsFailToOpenAndChangeNothing) {
         Click(IDC_OPEN);
         const std::string reason = capture.Text();
 
-        EXPECT_EQ(boxes, QStringList{"Com_Port 1 Open Fail"});
+        ASSERT_EQ(boxes.size(), 1);
+        const QStringList lines = boxes[0].split(u'\n');
+        ASSERT_GE(lines.size(), 3) << boxes[0].toStdString();
+        EXPECT_EQ(lines[0], "Com_Port 1 Open Fail");
+        EXPECT_EQ(lines[1], QString::fromStdString(unusable.path));
+        EXPECT_EQ(lines[2], unusable.reason);
         EXPECT_NE(reason.find(unusable.path + ":"), std::string::npos) << reason;
         EXPECT_FALSE(dlg->m_comm.m_bConnected);
         EXPECT_EQ(dlg->m_nTraceX, traceX);

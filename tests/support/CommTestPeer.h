@@ -4,6 +4,7 @@
 
 #include <QTest>
 
+#include <cerrno>
 #include <chrono>
 #include <stdexcept>
 #include <system_error>
@@ -13,6 +14,8 @@
 // runs, or on the event thread), where the reader is, and seams for faults and long pauses.
 struct CommTestPeer {
     using ReaderState = CComm::ReaderState;
+
+    static inline int openError = 0;
 
     static std::uint32_t Head(const CComm& comm) { return comm.m_nRxHead; }
     static std::uint32_t Tail(const CComm& comm) { return comm.m_nRxTail; }
@@ -38,6 +41,14 @@ struct CommTestPeer {
     }
     // Before an open only.
     static void SetMaxPause(CComm& comm, std::chrono::microseconds pause) { comm.m_maxPause = pause; }
+    // Every open of the device fails with that error.
+    static void FailOpenWith(CComm& comm, int error) {
+        openError = error;
+        comm.m_openDevice = [](const char*) {
+            errno = openError;
+            return -1;
+        };
+    }
     static void FailReaderStart(CComm& comm) {
         comm.m_startReader = [](CComm&) -> std::thread {
             throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));

@@ -13,6 +13,7 @@ bool CMonitorApp::InitInstance() {
     // default style at the rate the trace and the bar graph change.
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Windows")));
     CMonitorDlg dlg(m_ports, MakeBeepPlayer());
+    dlg.m_comm.SetReconnect(m_reconnect);
     AddPortsItem(dlg);
     dlg.DoModal();
     return false;

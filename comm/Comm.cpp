@@ -83,7 +83,6 @@ int CComm::OpenPort() {
     if (m_hComm >= 0) {
         return 0;  // one port at a time: Close first
     }
-    // Without the hand-over's wake-up no batch could reach the window.
     const std::uint8_t port = m_nPort;
     const std::optional<QString> path = m_ports.DevicePath(port);
     if (!path) {
@@ -92,30 +91,35 @@ int CComm::OpenPort() {
                      qPrintable(PortResolver::LogicalName(port)));
         return 0;
     }
-    const QByteArray devicePath = path->toLocal8Bit();
+    m_devicePath = *path;
+    ++m_generation;
+    return OpenDevicePath(path->toLocal8Bit()) ? 1 : 0;
+}
+
+bool CComm::OpenDevicePath(const QByteArray& devicePath) {
     // Without the hand-over's wake-up no batch could reach the window.
     if (!m_handOver.Prepare()) {
         ReportOpenFailure(devicePath, errno, "no wake-up for the event thread");
-        return 0;
+        return false;
     }
 
     const int fd = m_openDevice(devicePath.constData());
     if (fd < 0) {
         ReportOpenFailure(devicePath, errno);
-        return 0;
+        return false;
     }
     // The lock stops a second monitor even where TIOCEXCL does not (root may bypass it).
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno == EWOULDBLOCK ? EBUSY : errno;
         ::close(fd);
         ReportOpenFailure(devicePath, error);
-        return 0;
+        return false;
     }
     if (::ioctl(fd, TIOCEXCL) != 0) {
         const int error = errno;
         ::close(fd);
         ReportOpenFailure(devicePath, error);
-        return 0;
+        return false;
     }
     m_hComm = fd;
 
@@ -126,7 +130,7 @@ int CComm::OpenPort() {
     if (!SetupConnection()) {
         ReportOpenFailure(devicePath, EINVAL, "the port refused 8N1 at the module's rate");
         ReleasePort();
-        return 0;
+        return false;
     }
     // Whatever came in before the line was set up is not the module's.
     ::tcflush(fd, TCIOFLUSH);
@@ -141,9 +145,9 @@ int CComm::OpenPort() {
         ReportOpenFailure(devicePath, error.code().value(), "no reader thread");
         m_bConnected = 0;
         ReleasePort();
-        return 0;
+        return false;
     }
-    return 1;
+    return true;
 }
 
 int CComm::OpenDevice(const char* path) {
@@ -255,6 +259,13 @@ void CComm::CommThreadProc() {
             if (m_bPortFailed || (hungUp && m_nReads == readsBefore)) {
                 watchedCount = 1;
                 m_bPortGone = true;
+                if (m_reconnect) {
+                    // The event thread releases the port and waits for the device to return.
+                    m_handOver.Post([this, generation = m_generation.load()] {
+                        OnPortGone(generation);
+                    });
+                    break;
+                }
             } else if (m_nReads != readsBefore) {
                 // Close ends the pause at once.
                 const auto pause = pace.AfterRead(m_nLastRead, GatherPace::Clock::now());
@@ -276,6 +287,7 @@ void CComm::CommThreadProc() {
         m_wakeFd = -1;
     }
     ::close(wakeFd);
+    m_readerState = ReaderState::Stopped;
 }
 
 int CComm::ReadAvailable(std::uint8_t* buffer, std::uint32_t capacity) {
@@ -409,6 +421,7 @@ int CComm::Close() {
 
 int CComm::ClosePort() {
     m_bConnected = 0;
+    m_deviceWatch.reset();
     WakeReader();
     // Every wait of the reader has just been ended, so this join is short.
     if (m_thread.joinable()) {

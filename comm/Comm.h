@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DeviceWatch.h"
 #include "HandOver.h"
 #include "PortResolver.h"
 #include "WindowMessage.h"
@@ -9,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -76,6 +78,12 @@ public:
     int LastWriteError() const { return m_nWriteError; }
     // False once the open port hung up or failed (the device went away).
     bool PortHealthy() const;
+    // On: after a hang-up or failure of the open port (the device went away), release it and
+    // open the same device path again when it returns. Off (the default): the reader waits for
+    // Close, and the link stays silent.
+    void SetReconnect(bool reconnect);
+    // Runs on the event thread after the port was opened again.
+    void SetReopenedHandler(std::function<void()> reopened);
     // Ends the reader and releases the port; returns at once when not connected. Always 1.
     int Close();
     int ClosePort();
@@ -95,6 +103,11 @@ private:
     // Gives up the descriptor, exclusive use included, so the next opener finds the line free.
     void ReleasePort();
     bool InHandOver() const;
+    // Opens, locks and sets up the device and starts its reader.
+    bool OpenDevicePath(const QByteArray& devicePath);
+    // Event thread: the reader of that open ended on a hang-up.
+    void OnPortGone(std::uint64_t generation);
+    void TryReopen();
     static std::thread StartReader(CComm& comm);
     static int OpenDevice(const char* path);
 
@@ -116,6 +129,11 @@ private:
     Clock::time_point m_tLastRead;
 
     int m_nWriteError = 0;
+    bool m_reconnect = false;
+    std::function<void()> m_reopened;
+    QString m_devicePath;                       // of the last OpenPort
+    std::atomic<std::uint64_t> m_generation{0};  // counts OpenPort calls
+    std::unique_ptr<DeviceWatch> m_deviceWatch;   // while waiting for the device
     OpenFailure m_openFailure;
     std::thread m_thread;
     // How the reader thread is started; tests make it fail.

@@ -10,6 +10,10 @@ namespace {
 // A command frame: STX, five text characters, ETX.
 constexpr std::uint32_t kCommandTextLength = 5;
 constexpr std::uint32_t kCommandFrameLength = kCommandTextLength + 2;
+// First characters of the commands that set the module up.
+constexpr char kAveragingCommand = '2';
+constexpr char kAutoGainOffCommand = '1';
+constexpr char kAutoGainOnCommand = '0';
 } // namespace
 
 void CMonitorDlg::SendDeviceCommand(const char* text) {
@@ -22,8 +26,23 @@ void CMonitorDlg::SendDeviceCommand(const char* text) {
         m_abCmd[1 + index] = static_cast<std::uint8_t>(text[index]);
     }
     m_abCmd[kCommandFrameLength - 1] = FrameReceiver::kEtx;
+    // Kept even when it could not go now: the module is to be set so once it is back.
+    if (text[0] == kAveragingCommand) {
+        m_sentAveraging = text;
+    } else if (text[0] == kAutoGainOnCommand || text[0] == kAutoGainOffCommand) {
+        m_sentGain = text;
+    }
     if (m_comm.WritePort(m_abCmd.data(), kCommandFrameLength) == 0) {
         ReportUnsentCommand(text, m_comm.LastWriteError());
+    }
+}
+
+void CMonitorDlg::ResendSettings() {
+    // Copies: sending rewrites the members.
+    for (const std::string text : {m_sentAveraging, m_sentGain}) {
+        if (!text.empty()) {
+            SendDeviceCommand(text.c_str());
+        }
     }
 }
 

@@ -33,6 +33,8 @@ void CMonitorDlg::OnOpen() {
             if (m_comm.OpenPort() == 0) {
                 AfxMessageBox(OpenFailureText());
             } else {
+                m_sentAveraging.clear();
+                m_sentGain.clear();
                 // The trace starts again at its left edge, in the other colour.
                 m_nTraceX = kTraceLeft;
                 g_bAltColor = g_bAltColor == 0 ? 1 : 0;

@@ -83,6 +83,7 @@ CMonitorDlg::CMonitorDlg(const PortResolver& ports, std::unique_ptr<BeepPlayer> 
       m_beepPlayer(std::move(beepPlayer)) {
     m_comm.SetPortResolver(ports);
     m_comm.SetFailureReport(&ShowOwnerlessWarning);
+    m_comm.SetReopenedHandler([this] { ResendSettings(); });
     // Connected once for the window's life: a second set-up must not double any handler.
     ConnectEventMap();
     AddAboutItem();

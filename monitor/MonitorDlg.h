@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 
 class QComboBox;
 class QProgressBar;
@@ -61,6 +62,8 @@ public:
     void SendDeviceCommand(const char* text);
     // One stderr line, and a box while the port is open and healthy.
     void ReportUnsentCommand(const char* text, int error);
+    // After the device came back: the averaging and gain the user chose since OPEN, again.
+    void ResendSettings();
     void OnCmdCall();
     void OnCmdNext();
     void OnCmdStop();
@@ -103,4 +106,7 @@ private:
     // Set while a receive batch runs: its drawing objects and its beat.
     BatchOutput* m_batch = nullptr;
     std::unique_ptr<BeepPlayer> m_beepPlayer;
+    // The last averaging and gain commands sent since OPEN; empty when none.
+    std::string m_sentAveraging;
+    std::string m_sentGain;
 };

@@ -170,3 +170,47 @@ TEST_F(LiveMonitorTest, OpenCloseAndExitStayPromptWhileTheModuleFloods) {
 }
 
 } // namespace
+
+TEST_F(LiveMonitorTest, AfterAReplugTheSameDeviceOpensAgainAsTheUserLeftIt) {
+    StartSim({});
+    CreateWindow();
+    dlg->m_comm.SetReconnect(true);
+    Click(IDC_OPEN);
+    ASSERT_TRUE(WaitForFrames());
+    Click(IDC_AVG_8);
+    Click(IDC_AUTO_GAIN_OFF);
+    ASSERT_TRUE(WaitFor([&] { return sim->StderrContains("sim: command 1MANU"); }));
+
+    for (int replug = 0; replug < 2; ++replug) {
+        SCOPED_TRACE(replug);
+        sim->Kill(SIGKILL);  // unplugged
+        EXPECT_TRUE(WaitFor([&] { return Text(IDC_RX_STATUS) == "Err"; }));
+        EXPECT_TRUE(dlg->m_comm.m_bConnected);
+        // Nothing reads meanwhile: the port was given up and the reader ended.
+        EXPECT_TRUE(WaitFor([&] {
+            return CommTestPeer::State(dlg->m_comm) == CommTestPeer::ReaderState::Stopped;
+        }));
+
+        StartSim({"--spo2", replug == 0 ? "93" : "94"});  // plugged in again
+        const auto back = std::chrono::steady_clock::now();
+        ASSERT_TRUE(WaitFor([&] { return Text(IDC_SPO2) == (replug == 0 ? "93" : "94"); }));
+        // A behaviour, not a speed goal: readings within a second of the device, with margin.
+        EXPECT_LT(std::chrono::steady_clock::now() - back, 3s);
+        EXPECT_TRUE(WaitFor([&] {
+            return sim->StderrContains("sim: command 2AVG2") &&
+                   sim->StderrContains("sim: command 1MANU");
+        })) << "the module is set as the user left it";
+    }
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
+
+    // CLOSE while it waits for the device ends the wait.
+    sim->Kill(SIGKILL);
+    EXPECT_TRUE(WaitFor([&] { return Text(IDC_RX_STATUS) == "Err"; }));
+    EXPECT_LT(TimedClick(IDC_CLOSE), kPromptly);
+    EXPECT_FALSE(dlg->m_comm.m_bConnected);
+    EXPECT_TRUE(WaitFor([&] { return Text(IDC_RX_STATUS) == "Close"; }));
+    StartSim({});
+    Idle(500ms);
+    EXPECT_FALSE(dlg->m_comm.m_bConnected) << "a closed port stays closed";
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
+}

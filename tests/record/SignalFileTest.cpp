@@ -3,14 +3,10 @@
 #include "RecordFiles.h"
 #include "RecordTestSupport.h"
 #include "SignalFile.h"
+#include "SignalReader.h"
 
 #include <gtest/gtest.h>
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-
-#include <cstdio>
 
 namespace {
 using std::chrono::milliseconds;
@@ -19,22 +15,6 @@ namespace fs = std::filesystem;
 constexpr int kRate = 100;
 constexpr std::uint64_t kFrames = 350;
 constexpr std::uint64_t kFramesPerRead = 5;
-
-QJsonObject ReadWithMne(const fs::path& file) {
-    const std::string command =
-        std::string(ORTEVA_PYTHON) + " " + ORTEVA_READ_SIGNALS + " '" + file.string() + "'";
-    std::FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return {};
-    }
-    std::string output;
-    char buffer[65536];
-    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
-        output.append(buffer, got);
-    }
-    ::pclose(pipe);
-    return QJsonDocument::fromJson(QByteArray::fromStdString(output)).object();
-}
 
 std::vector<double> Values(const QJsonObject& read, const char* signal) {
     std::vector<double> values;
@@ -100,10 +80,7 @@ TEST(SignalFile, MneReadsTheSignalsRatesValuesAndEveryAnnotation) {
     EXPECT_EQ(Values(read, "Pulse"), (std::vector<double>{60, -1, 59, 250}));
     EXPECT_EQ(Values(read, "PI"), (std::vector<double>{2.1, -1, -1, 99.9}));
 
-    std::vector<std::pair<double, std::string>> annotations;
-    for (const QJsonValue& annotation : read["annotations"].toArray()) {
-        annotations.emplace_back(annotation[0].toDouble(), annotation[1].toString().toStdString());
-    }
+    auto annotations = ReadSignalAnnotations(temp.Path() / kSignalsFile);
     std::vector<std::pair<double, std::string>> expected;
     for (std::uint64_t frame = 0; frame < kFrames; frame += 2) {
         expected.emplace_back(static_cast<double>(frame) / kRate, edf::kBeatText);

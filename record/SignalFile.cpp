@@ -57,6 +57,17 @@ private:
     int m_handle;
 };
 
+// Reads the finished file's header and annotations back.
+bool WrittenWhole(const std::string& path, std::size_t records, std::size_t annotations) {
+    edf_hdr_struct header{};
+    if (edfopen_file_readonly(path.c_str(), &header, EDFLIB_READ_ALL_ANNOTATIONS) != 0) {
+        return false;
+    }
+    edfclose_file(header.handle);
+    return header.datarecords_in_file == static_cast<long long>(records) &&
+           header.annotations_in_file == static_cast<long long>(annotations);
+}
+
 std::string OpenError(int code) {
     switch (code) {
     case EDFLIB_NO_SUCH_FILE_OR_DIRECTORY:
@@ -197,8 +208,9 @@ bool SignalRecording::Write(const std::string& path, std::string& error) const {
         error = "write failed";
         return false;
     }
-    if (!edf.Close()) {
-        error = "cannot finish the file";
+    if (!edf.Close() || !WrittenWhole(path, records, std::min(annotations.size(), room))) {
+        // The library's buffered writes do not report a full disk; reading back does.
+        error = "the file was not written whole (is the disk full?)";
         return false;
     }
     if (annotations.size() > room) {

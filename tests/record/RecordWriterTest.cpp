@@ -118,6 +118,22 @@ TEST(RecordWriter, AFullDiskStopsTheRecordingAndKeepsWhatWasWritten) {
     EXPECT_EQ(Lines(ReadText(temp.Path() / kTrendFile)).front(), "time,spo2,pulse,pi,status");
 }
 
+TEST(RecordWriter, AFullDiskAtTheEndIsReportedForTheSignalFile) {
+    TempFolder temp;
+    fs::create_symlink("/dev/full", temp.Path() / kSignalsFile);
+    FaultCatcher faults;
+    {
+        RecordWriter writer(temp.Path(), std::chrono::system_clock::now(), faults.Handler());
+        for (std::uint64_t index = 0; index < 300; ++index) {
+            ASSERT_TRUE(writer.Push(Frame(index)));
+        }
+    }
+    const auto fault = faults.First(std::chrono::seconds(0));
+    ASSERT_TRUE(fault);
+    EXPECT_EQ(fault->file, kSignalsFile);
+    EXPECT_EQ(Lines(ReadText(temp.Path() / kFramesFile)).size(), 301u);
+}
+
 TEST(RecordWriter, AFolderThatCannotBeMadeStopsTheRecording) {
     TempFolder temp;
     std::ofstream(temp.Path() / "plain-file") << "x";

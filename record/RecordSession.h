@@ -39,6 +39,8 @@ public:
     void Close(Clock::time_point at);
 
     bool Stopped() const { return m_writer->Stopped(); }
+    // The writer has finished every file.
+    bool Finished() const { return m_writer->Finished(); }
     const std::filesystem::path& Folder() const { return m_writer->Folder(); }
 
 private:

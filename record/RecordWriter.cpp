@@ -126,6 +126,11 @@ void RecordWriter::Stop(const RecordFault& fault) {
 }
 
 void RecordWriter::Run() {
+    WriteFiles();
+    m_finished.store(true);
+}
+
+void RecordWriter::WriteFiles() {
     std::error_code created;
     std::filesystem::create_directories(m_folder, created);
     if (created) {

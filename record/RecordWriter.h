@@ -47,10 +47,12 @@ public:
     void Wait();
 
     bool Stopped() const { return m_stopped.load(); }
+    bool Finished() const { return m_finished.load(); }
     const std::filesystem::path& Folder() const { return m_folder; }
 
 private:
     void Run();
+    void WriteFiles();
     void Stop(const RecordFault& fault);
 
     const std::filesystem::path m_folder;
@@ -64,5 +66,6 @@ private:
     bool m_finishing = false;
     std::atomic<bool> m_stopped{false};
     std::atomic<bool> m_faultReported{false};
+    std::atomic<bool> m_finished{false};
     std::thread m_thread;
 };

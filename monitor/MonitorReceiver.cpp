@@ -30,6 +30,14 @@ long CMonitorDlg::OnCommReceive(std::uintptr_t, std::intptr_t) {
     std::optional<BatchOutput> batch(std::in_place, *this);
     m_batch = &*batch;
     FrameReceiver::TransferStream(*this, m_comm, m_comm.LastReadCount());
+    if (m_observer != nullptr) {
+        // Every batch drains the stream ring, so what it holds now is this read.
+        m_readBytes.clear();
+        for (std::uint32_t index = 0; index < m_nStreamCount; ++index) {
+            m_readBytes.push_back(m_abStream[(m_nStreamOut + index) % kStreamRingSize]);
+        }
+        m_observer->Read(m_readBytes, m_comm.LastReadTime());
+    }
     batch->beat = FrameReceiver::DrainStream(*this, *batch);
     m_batch = nullptr;
 
@@ -63,6 +71,9 @@ void CMonitorDlg::DecodeFrame() {
     // Frames are decoded within a receive batch only: its drawing objects draw them.
     if (m_batch != nullptr) {
         m_batch->beat = FrameReceiver::DecodeFrame(*this, *m_batch) || m_batch->beat;
+        if (m_observer != nullptr) {
+            m_observer->Frame(*this, m_comm.LastReadTime());
+        }
     }
 }
 

@@ -3,10 +3,13 @@
 #include <cstdio>
 
 namespace {
-constexpr const char* kUsageLine = "usage: orteva-dazi [--device NAME=PATH]... [--help]";
+constexpr const char* kUsageLine =
+    "usage: orteva-dazi [--device NAME=PATH]... [--record DIR] [--help]";
 constexpr const char* kOptions =
     "  --device NAME=PATH  open PATH for port NAME (COM1..COM200, TELNET), e.g. COM1=/dev/ttyUSB0\n"
     "                      (repeatable; without it COMn is /dev/ttyS<n-1> and TELNET has none)\n"
+    "  --record DIR        record every connection into DIR from the start (Alt+R turns\n"
+    "                      recording on and off)\n"
     "  --help              show this text\n";
 
 // A bad argument ends the program with one line on stderr and exit status 2.
@@ -26,6 +29,13 @@ CommandLine ParseCommandLine(const QStringList& arguments, bool qtOptionsLeft) {
             std::printf("%s\n%s", kUsageLine, kOptions);
             result.exitCode = 0;
             return result;
+        }
+        if (argument == QLatin1String("--record")) {
+            if (i + 1 == arguments.size() || arguments[i + 1].isEmpty()) {
+                return Refuse(QStringLiteral("--record wants a folder"));
+            }
+            result.recordFolder = arguments[++i];
+            continue;
         }
         QString mapping;
         if (argument == QLatin1String("--device")) {

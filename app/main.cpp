@@ -22,7 +22,7 @@ int main(int argc, char* argv[]) {
     if (commandLine.exitCode) {
         return *commandLine.exitCode;
     }
-    CMonitorApp monitor(commandLine.ports);
+    CMonitorApp monitor(commandLine.ports, commandLine.recordFolder);
     monitor.InitInstance();
     return 0;
 }

@@ -16,6 +16,11 @@ public:
     void SetBarLevel(std::uint8_t level) override {
         SetProgressPos(m_window, *m_window.m_progressBar, level);
     }
+    void FrameDecoded(const MonitorState& state) override {
+        if (m_window.m_observer != nullptr) {
+            m_window.m_observer->Frame(state, m_window.m_comm.LastReadTime());
+        }
+    }
 
     TraceTools tools;
     bool beat = false;
@@ -71,9 +76,6 @@ void CMonitorDlg::DecodeFrame() {
     // Frames are decoded within a receive batch only: its drawing objects draw them.
     if (m_batch != nullptr) {
         m_batch->beat = FrameReceiver::DecodeFrame(*this, *m_batch) || m_batch->beat;
-        if (m_observer != nullptr) {
-            m_observer->Frame(*this, m_comm.LastReadTime());
-        }
     }
 }
 

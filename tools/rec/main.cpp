@@ -1,5 +1,6 @@
 // orteva-dazi-rec: records the sensor module without a window.
 #include "Recorder.h"
+#include "Settings.h"
 #include "Version.h"
 
 #include <QCoreApplication>
@@ -37,7 +38,10 @@ int main(int argc, char* argv[]) {
     const int signalFd = signalfd(-1, &stopSignals, SFD_CLOEXEC);
 
     QCoreApplication app(argc, argv);
-    Recorder recorder(*options, PortResolver(), options->csvToStdout ? stdout : nullptr);
+    // Port names open what they open in the monitor: the saved map, then the devices present.
+    PortResolver ports;
+    ports.SetSavedMappings(LoadSettings(SettingsFilePath()).ports);
+    Recorder recorder(*options, ports, options->csvToStdout ? stdout : nullptr);
     QSocketNotifier stopRequested(signalFd, QSocketNotifier::Read);
     QObject::connect(&stopRequested, &QSocketNotifier::activated, &recorder, [&] {
         signalfd_siginfo info{};

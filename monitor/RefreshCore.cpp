@@ -41,12 +41,8 @@ void StepBlink() {
 bool FormatStatusAndReadings(MonitorState& state) {
     const bool blank = g_bBlinkOff != 0;
     const std::uint8_t status = state.m_byStatus;
-    if ((status & kStatusSensorOk) == 0) {
-        state.m_strStatus = blank ? QString() : QStringLiteral("Sensor open");
-        return true;
-    }
-    if ((status & kStatusFingerOk) == 0) {
-        state.m_strStatus = blank ? QString() : QStringLiteral("Finger open");
+    if (!ReadingsShown(status)) {
+        state.m_strStatus = blank ? QString() : StatusText(status);
         return true;
     }
     if ((status & (kStatusMoving | kStatusNoPulse)) != 0 && blank) {
@@ -54,15 +50,7 @@ bool FormatStatusAndReadings(MonitorState& state) {
         state.m_strPulseRate.clear();
         state.m_strStatus.clear();
     } else {
-        if (status & kStatusMoving) {
-            state.m_strStatus = QStringLiteral("Moving err");
-        } else if (status & kStatusNoPulse) {
-            state.m_strStatus = QStringLiteral("Not Pulse");
-        } else if (status & kStatusSearching) {
-            state.m_strStatus = QStringLiteral("Searching..");
-        } else {
-            state.m_strStatus = QStringLiteral("Normal");
-        }
+        state.m_strStatus = StatusText(status);
         state.m_strSpo2 = FormatReading(state.m_nSpo2);
         state.m_strPulseRate = FormatReading(state.m_nPulseRate);
     }
@@ -72,6 +60,29 @@ bool FormatStatusAndReadings(MonitorState& state) {
     return false;
 }
 } // namespace
+
+bool ReadingsShown(std::uint8_t status) {
+    return (status & kStatusSensorOk) != 0 && (status & kStatusFingerOk) != 0;
+}
+
+QString StatusText(std::uint8_t status) {
+    if ((status & kStatusSensorOk) == 0) {
+        return QStringLiteral("Sensor open");
+    }
+    if ((status & kStatusFingerOk) == 0) {
+        return QStringLiteral("Finger open");
+    }
+    if (status & kStatusMoving) {
+        return QStringLiteral("Moving err");
+    }
+    if (status & kStatusNoPulse) {
+        return QStringLiteral("Not Pulse");
+    }
+    if (status & kStatusSearching) {
+        return QStringLiteral("Searching..");
+    }
+    return QStringLiteral("Normal");
+}
 
 QString FormatReading(std::uint32_t value) {
     if (value >= kReadingLimit) {

@@ -26,6 +26,11 @@ inline constexpr std::uint32_t kReadingLimit = 0x9999;
 // writing data exchange (an updating tick or the latch).
 bool RefreshTick(MonitorState& state, bool connected);
 
+// Whether the status lets the readings show: the sensor and the finger are in place.
+bool ReadingsShown(std::uint8_t status);
+// The status text a status byte selects, without blinking.
+QString StatusText(std::uint8_t status);
+
 QString FormatReading(std::uint32_t value);
 QString FormatWaveGain(std::uint8_t gain);
 QString FormatPi(std::uint32_t pi);

@@ -6,10 +6,6 @@
 namespace {
 constexpr std::uint32_t kGainBits = 0xFF;  // the window keeps the gain's low 8 bits
 
-bool ReadingsShown(std::uint8_t status) {
-    return (status & kStatusSensorOk) != 0 && (status & kStatusFingerOk) != 0;
-}
-
 std::optional<std::uint32_t> Reading(std::optional<std::uint32_t> value) {
     if (value && *value >= kReadingLimit) {
         return std::nullopt;
@@ -26,25 +22,6 @@ std::optional<std::uint32_t> AveragingDepth(std::uint8_t code) {
     return text.chopped(1).toUInt();
 }
 } // namespace
-
-std::string StatusText(std::uint8_t status) {
-    if ((status & kStatusSensorOk) == 0) {
-        return "Sensor open";
-    }
-    if ((status & kStatusFingerOk) == 0) {
-        return "Finger open";
-    }
-    if (status & kStatusMoving) {
-        return "Moving err";
-    }
-    if (status & kStatusNoPulse) {
-        return "Not Pulse";
-    }
-    if (status & kStatusSearching) {
-        return "Searching..";
-    }
-    return "Normal";
-}
 
 FrameRow DescribeFrame(const MonitorState& state) {
     using namespace FrameReceiver;

@@ -10,6 +10,3 @@
 // and readings the window shows as no reading, have no value. Frame index and time are the
 // caller's.
 FrameRow DescribeFrame(const MonitorState& state);
-
-// The window's status text for a status byte (without blinking).
-std::string StatusText(std::uint8_t status);

@@ -1,6 +1,7 @@
 #include "RecordSession.h"
 
 #include "FrameDescription.h"
+#include "RefreshCore.h"
 
 #include <ctime>
 
@@ -40,7 +41,7 @@ void RecordSession::Frame(const MonitorState& state, Clock::time_point arrival) 
     FrameRow row = DescribeFrame(state);
     row.frame = m_frames++;
     row.time = Since(arrival);
-    std::string statusText = StatusText(row.status);
+    std::string statusText = StatusText(row.status).toStdString();
     if (statusText != m_statusText) {
         m_writer->Push(RecordEvent{row.time, statusText, row.frame});
         m_statusText = std::move(statusText);

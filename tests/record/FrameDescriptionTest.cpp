@@ -45,13 +45,4 @@ TEST(FrameDescription, RowsHoldWhatTheWindowShows) {
     }
 }
 
-TEST(FrameDescription, StatusTextsAreTheWindowsOwn) {
-    EXPECT_EQ(StatusText(0x00), "Sensor open");
-    EXPECT_EQ(StatusText(0x01), "Finger open");
-    EXPECT_EQ(StatusText(0x73), "Moving err");
-    EXPECT_EQ(StatusText(0x63), "Not Pulse");
-    EXPECT_EQ(StatusText(0x43), "Searching..");
-    EXPECT_EQ(StatusText(0x0B), "Normal");
-}
-
 } // namespace

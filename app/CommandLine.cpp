@@ -6,7 +6,7 @@
 
 namespace {
 constexpr const char* kUsageLine = "usage: orteva-dazi [--device NAME=PATH]... [--no-reconnect] "
-                                   "[--list-ports] [--help] [--version]";
+                                   "[--list-ports] [--record DIR] [--help] [--version]";
 constexpr const char* kOptions =
     "  --device NAME=PATH  open PATH for port NAME (COM1..COM200, TELNET), e.g.\n"
     "                      COM1=/dev/serial/by-id/usb-...; once per name. It wins over the\n"
@@ -15,6 +15,8 @@ constexpr const char* kOptions =
     "  --no-reconnect      stay on \"Err\" when the device goes away, until CLOSE and OPEN\n"
     "                      (also reconnect=false in [connection])\n"
     "  --list-ports        show which device COM1..COM9 open and the devices found, and end\n"
+    "  --record DIR        record every connection into DIR from the start (Alt+R turns\n"
+    "                      recording on and off)\n"
     "  --help              show this text\n"
     "  --version           show the version\n"
     "Settings file: $XDG_CONFIG_HOME/orteva-dazi/orteva-dazi.conf (~/.config/... when unset)\n";
@@ -52,6 +54,13 @@ CommandLine ParseCommandLine(const QStringList& arguments, bool qtOptionsLeft) {
         }
         if (argument == QLatin1String("--no-reconnect")) {
             result.noReconnect = true;
+            continue;
+        }
+        if (argument == QLatin1String("--record")) {
+            if (i + 1 == arguments.size() || arguments[i + 1].isEmpty()) {
+                return Refuse(QStringLiteral("--record wants a folder"));
+            }
+            result.recordFolder = arguments[++i];
             continue;
         }
         QString mapping;

@@ -3,6 +3,7 @@
 #include "BeepPlayerFactory.h"
 #include "MonitorDlg.h"
 #include "PortsDialog.h"
+#include "RecordMenu.h"
 
 #include <QAction>
 #include <QApplication>
@@ -15,6 +16,10 @@ bool CMonitorApp::InitInstance() {
     CMonitorDlg dlg(m_ports, MakeBeepPlayer());
     dlg.m_comm.SetReconnect(m_reconnect);
     AddPortsItem(dlg);
+    const RecordMenu record(dlg,
+                            m_recordFolder ? std::filesystem::path(m_recordFolder->toStdString())
+                                           : RecordMenu::DefaultFolder(),
+                            m_recordFolder.has_value());
     dlg.DoModal();
     return false;
 }

@@ -37,7 +37,8 @@ int main(int argc, char* argv[]) {
     }
     commandLine.ports.SetSavedMappings(settings.ports);
     const bool reconnect = settings.reconnect && !commandLine.noReconnect;
-    CMonitorApp monitor(commandLine.ports, settings, settingsPath, reconnect);
+    CMonitorApp monitor(commandLine.ports, settings, settingsPath, reconnect,
+                        commandLine.recordFolder);
     monitor.InitInstance();
     return 0;
 }

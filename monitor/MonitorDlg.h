@@ -2,6 +2,7 @@
 
 #include "BeepPlayer.h"
 #include "Comm.h"
+#include "ConnectionObserver.h"
 #include "Dialog.h"
 #include "MonitorState.h"
 #include "PortResolver.h"
@@ -14,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QComboBox;
 class QProgressBar;
@@ -56,7 +58,7 @@ public:
     long OnCommReceive(std::uintptr_t wParam, std::intptr_t lParam);
     std::uint8_t ReadStreamByte();
     void DecodeFrame();
-    std::uint32_t DecodeDigits(unsigned position, unsigned count) const;
+    std::optional<std::uint32_t> DecodeDigits(unsigned position, unsigned count) const;
 
     // Device commands.
     void SendDeviceCommand(const char* text);
@@ -75,7 +77,7 @@ public:
     void OnAvg16();
 
     // Waveform trace.
-    void PlotSample(std::uint32_t sample, TraceTools& tools);
+    void PlotSample(std::optional<std::uint32_t> sample, TraceTools& tools);
 
     // Readings refresh and link watchdog.
     void OnTimer(unsigned id) override;
@@ -84,6 +86,9 @@ public:
     void PlayBeep();
     QString GetExeDirectory() const;
     void OnSoundOff();
+
+    // What the connection sees also goes to the observer (the recording), when there is one.
+    void SetConnectionObserver(ConnectionObserver* observer) { m_observer = observer; }
 
     CComm m_comm;
     QComboBox* m_cbPort = nullptr;
@@ -109,4 +114,6 @@ private:
     // The last averaging and gain commands sent since OPEN; empty when none.
     std::string m_sentAveraging;
     std::string m_sentGain;
+    ConnectionObserver* m_observer = nullptr;
+    std::vector<std::uint8_t> m_readBytes;  // the batch's bytes, for the observer
 };

@@ -10,9 +10,16 @@ public:
     explicit BatchOutput(CMonitorDlg& window)
         : tools(window.ClientImage(), g_bAltColor != 0), m_window(window) {}
 
-    void PlotSample(std::uint32_t sample) override { m_window.PlotSample(sample, tools); }
+    void PlotSample(std::optional<std::uint32_t> sample) override {
+        m_window.PlotSample(sample, tools);
+    }
     void SetBarLevel(std::uint8_t level) override {
         SetProgressPos(m_window, *m_window.m_progressBar, level);
+    }
+    void FrameDecoded(const MonitorState& state) override {
+        if (m_window.m_observer != nullptr) {
+            m_window.m_observer->Frame(state, m_window.m_comm.LastReadTime());
+        }
     }
 
     TraceTools tools;
@@ -28,6 +35,14 @@ long CMonitorDlg::OnCommReceive(std::uintptr_t, std::intptr_t) {
     std::optional<BatchOutput> batch(std::in_place, *this);
     m_batch = &*batch;
     FrameReceiver::TransferStream(*this, m_comm, m_comm.LastReadCount());
+    if (m_observer != nullptr) {
+        // Every batch drains the stream ring, so what it holds now is this read.
+        m_readBytes.clear();
+        for (std::uint32_t index = 0; index < m_nStreamCount; ++index) {
+            m_readBytes.push_back(m_abStream[(m_nStreamOut + index) % kStreamRingSize]);
+        }
+        m_observer->Read(m_readBytes, m_comm.LastReadTime());
+    }
     batch->beat = FrameReceiver::DrainStream(*this, *batch);
     m_batch = nullptr;
 
@@ -64,6 +79,6 @@ void CMonitorDlg::DecodeFrame() {
     }
 }
 
-std::uint32_t CMonitorDlg::DecodeDigits(unsigned position, unsigned count) const {
+std::optional<std::uint32_t> CMonitorDlg::DecodeDigits(unsigned position, unsigned count) const {
     return FrameReceiver::DecodeDigits(*this, position, count);
 }

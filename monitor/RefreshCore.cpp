@@ -1,6 +1,13 @@
 #include "RefreshCore.h"
 
 namespace {
+QString NoPiText() {
+    return QStringLiteral("--.--");
+}
+QString NoRrIntervalText() {
+    return QStringLiteral("----");
+}
+
 // Ticks counted in each blink phase before the next tick switches phase.
 constexpr std::uint8_t kShownTicks = 6;
 constexpr std::uint8_t kBlankTicks = 2;
@@ -34,12 +41,8 @@ void StepBlink() {
 bool FormatStatusAndReadings(MonitorState& state) {
     const bool blank = g_bBlinkOff != 0;
     const std::uint8_t status = state.m_byStatus;
-    if ((status & kStatusSensorOk) == 0) {
-        state.m_strStatus = blank ? QString() : QStringLiteral("Sensor open");
-        return true;
-    }
-    if ((status & kStatusFingerOk) == 0) {
-        state.m_strStatus = blank ? QString() : QStringLiteral("Finger open");
+    if (!ReadingsShown(status)) {
+        state.m_strStatus = blank ? QString() : StatusText(status);
         return true;
     }
     if ((status & (kStatusMoving | kStatusNoPulse)) != 0 && blank) {
@@ -47,24 +50,39 @@ bool FormatStatusAndReadings(MonitorState& state) {
         state.m_strPulseRate.clear();
         state.m_strStatus.clear();
     } else {
-        if (status & kStatusMoving) {
-            state.m_strStatus = QStringLiteral("Moving err");
-        } else if (status & kStatusNoPulse) {
-            state.m_strStatus = QStringLiteral("Not Pulse");
-        } else if (status & kStatusSearching) {
-            state.m_strStatus = QStringLiteral("Searching..");
-        } else {
-            state.m_strStatus = QStringLiteral("Normal");
-        }
+        state.m_strStatus = StatusText(status);
         state.m_strSpo2 = FormatReading(state.m_nSpo2);
         state.m_strPulseRate = FormatReading(state.m_nPulseRate);
     }
-    state.m_strWaveGain = FormatWaveGain(state.m_byWaveGain);
+    state.m_strWaveGain = state.m_bNoWaveGain != 0 ? QString() : FormatWaveGain(state.m_byWaveGain);
     state.m_strPi = FormatPi(state.m_nPi);
     state.m_strRrInterval = FormatRrInterval(state.m_nRrInterval);
     return false;
 }
 } // namespace
+
+bool ReadingsShown(std::uint8_t status) {
+    return (status & kStatusSensorOk) != 0 && (status & kStatusFingerOk) != 0;
+}
+
+QString StatusText(std::uint8_t status) {
+    if ((status & kStatusSensorOk) == 0) {
+        return QStringLiteral("Sensor open");
+    }
+    if ((status & kStatusFingerOk) == 0) {
+        return QStringLiteral("Finger open");
+    }
+    if (status & kStatusMoving) {
+        return QStringLiteral("Moving err");
+    }
+    if (status & kStatusNoPulse) {
+        return QStringLiteral("Not Pulse");
+    }
+    if (status & kStatusSearching) {
+        return QStringLiteral("Searching..");
+    }
+    return QStringLiteral("Normal");
+}
 
 QString FormatReading(std::uint32_t value) {
     if (value >= kReadingLimit) {
@@ -78,10 +96,16 @@ QString FormatWaveGain(std::uint8_t gain) {
 }
 
 QString FormatPi(std::uint32_t pi) {
+    if (pi >= kReadingLimit) {
+        return NoPiText();
+    }
     return QString::asprintf("%2d.%1d", static_cast<int>(pi / 10), static_cast<int>(pi % 10));
 }
 
 QString FormatRrInterval(std::uint32_t interval) {
+    if (interval >= kReadingLimit) {
+        return NoRrIntervalText();
+    }
     return QString::asprintf("%d", static_cast<int>(interval));
 }
 
@@ -105,8 +129,8 @@ bool RefreshTick(MonitorState& state, bool connected) {
         state.m_strSpo2 = QStringLiteral("---");
         state.m_strPulseRate = QStringLiteral("---");
         state.m_strWaveGain.clear();
-        state.m_strPi = QStringLiteral("--.--");
-        state.m_strRrInterval = QStringLiteral("----");
+        state.m_strPi = NoPiText();
+        state.m_strRrInterval = NoRrIntervalText();
     }
     return true;
 }

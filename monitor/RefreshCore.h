@@ -17,13 +17,19 @@ inline constexpr std::uint8_t kStatusMoving = 0x10;
 inline constexpr std::uint8_t kStatusNoPulse = 0x20;
 inline constexpr std::uint8_t kStatusSearching = 0x40;
 
-// Readings at or above this value are not valid and show as "---".
+// Readings at or above this value are not valid and show in their no-reading form ("---" for
+// SpO2 and pulse rate, "--.--" for PI, "----" for the RR interval).
 inline constexpr std::uint32_t kReadingLimit = 0x9999;
 
 // One refresh tick on the state: the link watchdog, the blink generator and the reading and
 // status texts. `connected` tells whether a port is open. Returns whether the tick wants one
 // writing data exchange (an updating tick or the latch).
 bool RefreshTick(MonitorState& state, bool connected);
+
+// Whether the status lets the readings show: the sensor and the finger are in place.
+bool ReadingsShown(std::uint8_t status);
+// The status text a status byte selects, without blinking.
+QString StatusText(std::uint8_t status);
 
 QString FormatReading(std::uint32_t value);
 QString FormatWaveGain(std::uint8_t gain);

@@ -19,6 +19,10 @@ struct SimOptions {
     bool startOnCommand = false;
     std::optional<std::uint64_t> frames;
     bool help = false;
+    bool version = false;
+    std::string replay; // capture file to play back instead of simulating
+    double speed = 1.0;
+    bool loop = false;
     ModuleSetup module;
 };
 

@@ -19,7 +19,8 @@ const char* const kSimUsage =
     "  --scenario NAME    normal, searching, sensor-off, finger-off, motion, no-pulse,\n"
     "                     silence, garbage, or tour (each state in turn)\n"
     "  --script STEPS     timed script, e.g. normal:5,motion:3,silence:2 (repeats)\n"
-    "  --help             show this text\n";
+    "  --help             show this text\n"
+    "  --version          print the version\n";
 
 namespace {
 constexpr unsigned kMinFrameRate = 10;
@@ -43,6 +44,10 @@ std::optional<SimOptions> ParseSimOptions(std::span<const std::string_view> argu
         const std::string_view name = arguments[i];
         if (name == "--help" || name == "-h") {
             options.help = true;
+            continue;
+        }
+        if (name == "--version") {
+            options.version = true;
             continue;
         }
         if (name == "--flood") {

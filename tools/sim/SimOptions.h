@@ -19,6 +19,7 @@ struct SimOptions {
     bool startOnCommand = false;
     std::optional<std::uint64_t> frames;
     bool help = false;
+    bool version = false;
     ModuleSetup module;
 };
 

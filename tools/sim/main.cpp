@@ -1,6 +1,7 @@
 // orteva-dazi-sim: a simulated sensor module on a pseudo-terminal or a serial device.
 #include "SimOptions.h"
 #include "SimPort.h"
+#include "Version.h"
 
 #include <array>
 #include <cerrno>
@@ -183,6 +184,10 @@ int main(int argc, char* argv[]) {
     }
     if (options->help) {
         std::fputs(sim::kSimUsage, stdout);
+        return 0;
+    }
+    if (options->version) {
+        std::printf("orteva-dazi-sim %s\n", kOrtevaVersion);
         return 0;
     }
 

@@ -46,10 +46,6 @@ private:
     std::size_t m_position = 0;
 };
 
-struct SilentBeep final : BeepPlayer {
-    void Play(const QString&) override {}
-};
-
 struct CountingOutput final : FrameReceiver::FrameOutput {
     void PlotSample(std::uint32_t sample) override {
         benchmark::DoNotOptimize(sample);
@@ -70,8 +66,7 @@ void ReportFrames(benchmark::State& state, std::int64_t frames) {
 // steps, write exchange. The batch's bytes are placed in the stream ring as its transfer does
 // (the channel's ring belongs to the reader), and that placing is timed with the batch.
 void MonitorWindowBatch(benchmark::State& state) {
-    auto dlg = std::make_unique<CMonitorDlg>();
-    dlg->SetBeepPlayer(std::make_unique<SilentBeep>());
+    auto dlg = std::make_unique<CMonitorDlg>();  // no beep player: silent
     dlg->Create();
     dlg->show();
     StreamSource source;

@@ -1,7 +1,6 @@
 #include "Comm.h"
 
 #include "GatherPace.h"
-#include "MessageBox.h"
 
 #include <QLoggingCategory>
 
@@ -15,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -40,7 +40,7 @@ const char* ProgramName() {
 }
 } // namespace
 
-CComm::CComm() = default;
+CComm::CComm() : m_maxPause(GatherPace::kMaxPause) {}
 
 CComm::~CComm() {
     Close();
@@ -48,6 +48,10 @@ CComm::~CComm() {
 
 void CComm::SetPortResolver(const PortResolver& resolver) {
     m_ports = resolver;
+}
+
+void CComm::SetFailureReport(FailureReport report) {
+    m_failureReport = std::move(report);
 }
 
 void CComm::SetParams(std::uint8_t port, std::uint32_t baudRate, std::uint8_t byteSize,
@@ -76,6 +80,12 @@ void CComm::ReportOpenFailure(const char* path, int error) const {
 int CComm::OpenPort() {
     if (m_hComm >= 0) {
         return 0;  // one port at a time: Close first
+    }
+    // Without the hand-over's wake-up no batch could reach the window.
+    if (!m_handOver.Prepare()) {
+        std::fprintf(stderr, "%s: cannot open a port: no wake-up for the event thread: %s\n",
+                     ProgramName(), std::strerror(errno));
+        return 0;
     }
     const std::uint8_t port = m_nPort;
     const std::optional<QString> path = m_ports.DevicePath(port);
@@ -114,9 +124,7 @@ int CComm::OpenPort() {
     if (!SetupConnection()) {
         std::fprintf(stderr, "%s: cannot open %s: the port refused 8N1 at %u baud\n",
                      ProgramName(), devicePath.constData(), m_dwBaudRate);
-        m_bConnected = 0;
-        ::close(m_hComm);
-        m_hComm = -1;
+        ReleasePort();
         return 0;
     }
     // Whatever came in before the line was set up is not the module's.
@@ -124,14 +132,30 @@ int CComm::OpenPort() {
 
     m_bConnected = 1;
     m_bPortFailed = false;
-    m_handOver.Prepare();  // done already when the caller made the events first
+    m_bPortGone = false;
     m_handOver.Reset();
     try {
-        m_thread = std::thread(&CComm::CommThreadProc, this);
-    } catch (const std::system_error&) {
-        // Stays open without a reader: nothing is received until Close.
+        m_thread = m_startReader(*this);
+    } catch (const std::system_error& error) {
+        std::fprintf(stderr, "%s: cannot open %s: no reader thread: %s\n", ProgramName(),
+                     devicePath.constData(), error.what());
+        m_bConnected = 0;
+        ReleasePort();
+        return 0;
     }
     return 1;
+}
+
+std::thread CComm::StartReader(CComm& comm) {
+    return std::thread(&CComm::CommThreadProc, &comm);
+}
+
+void CComm::ReleasePort() {
+    // Exclusive use is a flag of the line, not of the descriptor: it would outlive the close
+    // while anything else holds the line, and refuse every later open but root's.
+    ::ioctl(m_hComm, TIOCNXCL);
+    ::close(m_hComm);
+    m_hComm = -1;
 }
 
 int CComm::SetupConnection() {
@@ -174,11 +198,17 @@ void CComm::CommThreadProc() {
     pthread_setname_np(pthread_self(), "comm-reader");
     const int wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (wakeFd < 0) {
-        // No GUI call from here: the box is shown by the event thread, without an owner, so
-        // the window stays usable. The channel stays open without a reader until Close.
-        m_handOver.Post([] {
-            ShowOwnerlessWarning(QStringLiteral("Failed to create event for thread!"),
-                                 QStringLiteral("comm Error!"));
+        // No GUI call from here: the report runs on the event thread. The channel stays open
+        // without a reader until Close.
+        m_handOver.Post([report = m_failureReport] {
+            const QString text = QStringLiteral("Failed to create event for thread!");
+            const QString caption = QStringLiteral("comm Error!");
+            if (report) {
+                report(text, caption);
+            } else {
+                std::fprintf(stderr, "%s: %s: %s\n", ProgramName(), qPrintable(caption),
+                             qPrintable(text));
+            }
         });
         return;
     }
@@ -191,10 +221,11 @@ void CComm::CommThreadProc() {
     // descriptor alone until Close, instead of spinning on a port that stays "ready".
     pollfd watched[2] = {{wakeFd, POLLIN, 0}, {m_hComm, POLLIN, 0}};
     nfds_t watchedCount = 2;
-    GatherPace pace(kRxRingSize);
+    GatherPace pace(kRxRingSize, m_maxPause);
     while (m_bConnected != 0) {
         watched[0].revents = 0;
         watched[1].revents = 0;
+        m_readerState = watchedCount == 2 ? ReaderState::Polling : ReaderState::Idle;
         if (::poll(watched, watchedCount, -1) < 0) {
             if (errno == EINTR) {
                 continue;
@@ -219,12 +250,17 @@ void CComm::CommThreadProc() {
             const bool hungUp = (watched[1].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
             if (m_bPortFailed || (hungUp && m_nReads == readsBefore)) {
                 watchedCount = 1;
+                m_bPortGone = true;
             } else if (m_nReads != readsBefore) {
                 // Close ends the pause at once.
                 const auto pause = pace.AfterRead(m_nLastRead, GatherPace::Clock::now());
                 if (pause.count() > 0) {
-                    const timespec timeout{0, static_cast<long>(pause.count()) * 1000};
+                    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(pause);
+                    const timespec timeout{
+                        static_cast<time_t>(seconds.count()),
+                        static_cast<long>((pause - seconds).count()) * 1000};
                     watched[0].revents = 0;
+                    m_readerState = ReaderState::Pausing;
                     ::ppoll(watched, 1, &timeout, nullptr);
                 }
             }
@@ -257,29 +293,47 @@ int CComm::ReadAvailable(std::uint8_t* buffer, std::uint32_t capacity) {
     }
     ++m_nReads;
     m_nLastRead = static_cast<std::uint32_t>(got);
+    m_tLastRead = Clock::now();
     const std::uint32_t headBefore = m_nRxHead;
     for (std::uint32_t i = 0; i < m_nLastRead; ++i) {
         m_abRxRing[m_nRxHead % kRxRingSize] = buffer[i];
         ++m_nRxHead;
     }
     QObject* target = m_hTargetWnd;
+    m_readerState = ReaderState::HandingOver;
     if (target != nullptr &&
         m_handOver.Send(target, WM_COMM_RECEIVE, m_nPort.load(), 0) == HandOver::Outcome::Discarded) {
-        // Close discarded this batch: take it back, so the next open starts with an empty ring
-        // and the counts go on from where the window stopped.
+        // Not handled (Close came first): take it back, so the next open starts with an empty
+        // ring and the counts go on from where the window stopped.
         m_nRxHead = headBefore;
     }
     return 1;
 }
 
+bool CComm::InHandOver() const {
+    return m_handOver.Dispatching();
+}
+
 bool CComm::HasData() const {
+    assert(InHandOver());
     return m_nRxHead != m_nRxTail;
 }
 
 std::uint8_t CComm::GetByte() {
+    assert(InHandOver());
     const std::uint8_t byte = m_abRxRing[m_nRxTail % kRxRingSize];
     ++m_nRxTail;
     return byte;
+}
+
+std::uint32_t CComm::LastReadCount() const {
+    assert(InHandOver());
+    return m_nLastRead;
+}
+
+CComm::Clock::time_point CComm::LastReadTime() const {
+    assert(InHandOver());
+    return m_tLastRead;
 }
 
 void CComm::ResetRing() {
@@ -289,10 +343,48 @@ void CComm::ResetRing() {
 
 int CComm::WritePort(const std::uint8_t* bytes, std::uint32_t count) {
     if (m_hComm < 0) {
+        m_nWriteError = EBADF;
         return 0;
     }
-    const ssize_t written = ::write(m_hComm, bytes, count);
-    return written >= 0 && static_cast<std::uint32_t>(written) == count ? 1 : 0;
+    // A command cut short would reach the module as garbage: all of it goes, or none.
+    constexpr auto kRoomWait = std::chrono::milliseconds(100);
+    const auto deadline = Clock::now() + kRoomWait;
+    std::uint32_t sent = 0;
+    while (sent < count) {
+        const ssize_t written = ::write(m_hComm, bytes + sent, count - sent);
+        if (written > 0) {
+            sent += static_cast<std::uint32_t>(written);
+            continue;
+        }
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        int error = written < 0 ? errno : EIO;
+        if (error == EAGAIN) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            if (left.count() > 0) {
+                pollfd room{m_hComm, POLLOUT, 0};
+                const int ready = ::poll(&room, 1, static_cast<int>(left.count()));
+                if (ready > 0 || (ready < 0 && errno == EINTR)) {
+                    continue;
+                }
+            }
+            error = ETIMEDOUT;
+        }
+        if (sent > 0) {
+            // What went of it still waits in the output queue: take it back.
+            ::tcflush(m_hComm, TCOFLUSH);
+        }
+        m_nWriteError = error;
+        return 0;
+    }
+    m_nWriteError = 0;
+    return 1;
+}
+
+bool CComm::PortHealthy() const {
+    return m_hComm >= 0 && !m_bPortGone;
 }
 
 void CComm::WakeReader() {
@@ -319,13 +411,13 @@ int CComm::ClosePort() {
     if (m_thread.joinable()) {
         m_thread.join();
     }
+    m_readerState = ReaderState::Stopped;
     if (m_hComm >= 0) {
         const int dtr = TIOCM_DTR;
         ::ioctl(m_hComm, TIOCMBIC, &dtr);
         ::tcflush(m_hComm, TCIOFLUSH);
         // The port is released only now that the reader, which polls it, has ended.
-        ::close(m_hComm);
-        m_hComm = -1;
+        ReleasePort();
     }
     return 1;
 }

@@ -7,7 +7,7 @@ std::chrono::microseconds GatherPace::AfterRead(std::uint32_t bytes, Clock::time
     if (bytes >= m_bufferSize) {
         return {};  // more is waiting
     }
-    std::chrono::microseconds pause = kMaxPause;
+    std::chrono::microseconds pause = m_maxPause;
     if (m_pauseStart) {
         const auto elapsed =
             std::chrono::duration_cast<std::chrono::microseconds>(now - *m_pauseStart);

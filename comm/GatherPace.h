@@ -15,13 +15,15 @@ public:
     // The trace still moves some 17 times a second; the readings change 10 times a second anyway.
     static constexpr std::chrono::microseconds kMaxPause{60'000};
 
-    explicit GatherPace(std::uint32_t bufferSize) : m_bufferSize(bufferSize) {}
+    explicit GatherPace(std::uint32_t bufferSize, std::chrono::microseconds maxPause = kMaxPause)
+        : m_bufferSize(bufferSize), m_maxPause(maxPause) {}
 
     // After a read of that many bytes at that time: the pause before the next read.
     std::chrono::microseconds AfterRead(std::uint32_t bytes, Clock::time_point now);
 
 private:
     const std::uint32_t m_bufferSize;
+    const std::chrono::microseconds m_maxPause;
     std::optional<Clock::time_point> m_pauseStart;
     std::uint64_t m_bytesSincePause = 0;
 };

@@ -87,7 +87,7 @@ HandOver::Outcome HandOver::Send(QObject* target, unsigned message, std::uintptr
         }
         wakeFd = m_wakeFd;
         if (wakeFd < 0) {
-            return Outcome::Handled;
+            return Outcome::Discarded;
         }
         ticket = ++m_lastTicket;
         m_pending = Pending{ticket, target, message, wParam, lParam, false};
@@ -97,10 +97,13 @@ HandOver::Outcome HandOver::Send(QObject* target, unsigned message, std::uintptr
     std::unique_lock lock(m_mutex);
     m_changed.wait(lock, [&] { return m_aborted || m_pending.ticket != ticket; });
     if (m_pending.ticket == ticket) {
-        // Aborted: by a Close from within the handling itself, or before the target had it.
-        const bool delivered = m_pending.delivered;
+        // Aborted: by a Close from within the handling itself, which goes on to its end (and
+        // clears the hand-over then), or before the target began it, which it never will.
+        if (m_pending.dispatching) {
+            return Outcome::Handled;
+        }
         m_pending = Pending{};
-        return delivered ? Outcome::Handled : Outcome::Discarded;
+        return Outcome::Discarded;
     }
     return Outcome::Handled;
 }
@@ -146,7 +149,21 @@ void HandOver::Deliver() {
 
 bool HandOver::MayDispatch(std::uint64_t ticket) {
     const std::lock_guard lock(m_mutex);
-    return !m_aborted && m_pending.ticket == ticket;
+    if (m_aborted || m_pending.ticket != ticket) {
+        return false;
+    }
+    m_pending.dispatching = true;
+    return true;
+}
+
+bool HandOver::Waiting() const {
+    const std::lock_guard lock(m_mutex);
+    return m_pending.ticket != 0 && !m_pending.delivered && !m_aborted;
+}
+
+bool HandOver::Dispatching() const {
+    const std::lock_guard lock(m_mutex);
+    return m_pending.dispatching;
 }
 
 void HandOver::Finish(std::uint64_t ticket) {

@@ -19,8 +19,9 @@ class QSocketNotifier;
 // a message already under way refuses its dispatch. A blocking queued connection would deadlock
 // against an event thread that waits for the reader to end; this cannot.
 //
-// Everything the two threads share passes under one mutex, and no object is allocated on one
-// thread and used on the other, so the ordering is plain to the thread sanitizer too.
+// Everything the two threads share passes under one mutex. Prepare runs on the event thread
+// and creates the notifier there; the messages are built on the event thread for each
+// hand-over, so the thread sanitizer sees every ordering.
 class HandOver {
 public:
     // Handled: the target had the message (a Close from within its handling included).
@@ -37,7 +38,7 @@ public:
     bool Prepare();
 
     // Reader: hands the message over and waits until the target has dispatched it or until
-    // Abort. Returns Handled at once when Prepare has not succeeded.
+    // Abort. Returns Discarded at once when Prepare has not succeeded: nothing can deliver it.
     Outcome Send(QObject* target, unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
     // Reader: runs the task on the event thread, without waiting for it.
     void Post(std::function<void()> task);
@@ -46,6 +47,10 @@ public:
     void Abort();
     // Event thread: accepts hand-overs again; called before a new reader starts.
     void Reset();
+    // True while the target dispatches a handed-over message: the reader is waiting for it.
+    bool Dispatching() const;
+    // True while a message waits for the event thread to take it.
+    bool Waiting() const;
 
 private:
     class Message;
@@ -55,14 +60,15 @@ private:
         unsigned message = 0;
         std::uintptr_t wParam = 0;
         std::intptr_t lParam = 0;
-        bool delivered = false;  // the event thread has built its message
+        bool delivered = false;    // the event thread has built its message
+        bool dispatching = false;  // the target has begun to dispatch it
     };
 
     void Deliver();  // event thread, when woken
     void Finish(std::uint64_t ticket);
     bool MayDispatch(std::uint64_t ticket);
 
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     std::uint64_t m_lastTicket = 0;
     Pending m_pending;

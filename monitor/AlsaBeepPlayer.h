@@ -14,7 +14,8 @@ struct WaveSound;
 // Plays a sound file on the sound system's "default" ALSA device from a worker thread. The
 // file is read anew for every request. A request made while the previous sound still plays
 // is dropped. Without a usable device nothing is played and nothing is reported; a file that
-// cannot be read gives `missingFileSound` instead, run on the event thread.
+// cannot be read gives `missingFileSound` instead, run on the event thread. Destroying the
+// player cuts a playing sound short and returns at once.
 class AlsaBeepPlayer : public BeepPlayer {
 public:
     explicit AlsaBeepPlayer(std::function<void()> missingFileSound);
@@ -35,5 +36,6 @@ private:
     std::optional<QString> m_request; // guarded by m_mutex
     bool m_busy = false;              // guarded by m_mutex: a request is pending or playing
     std::atomic<bool> m_stopping{false};
+    const int m_stopEvent; // eventfd, readable from the player's end on: wakes a playing sound
     std::thread m_worker;
 };

@@ -10,7 +10,9 @@ constexpr char kBeepFile[] = "/ZELBEEP.wav";
 } // namespace
 
 void CMonitorDlg::PlayBeep() {
-    m_beepPlayer->Play(GetExeDirectory() + QLatin1String(kBeepFile));
+    if (m_beepPlayer) {
+        m_beepPlayer->Play(GetExeDirectory() + QLatin1String(kBeepFile));
+    }
 }
 
 QString CMonitorDlg::GetExeDirectory() const {
@@ -19,8 +21,4 @@ QString CMonitorDlg::GetExeDirectory() const {
 
 void CMonitorDlg::OnSoundOff() {
     m_bSoundOff = DlgItem<QAbstractButton>(IDC_SOUND_OFF)->isChecked() ? 1 : 0;
-}
-
-void CMonitorDlg::SetBeepPlayer(std::unique_ptr<BeepPlayer> player) {
-    m_beepPlayer = std::move(player);
 }

@@ -2,6 +2,10 @@
 #include "MessageBox.h"
 #include "MonitorDlg.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 namespace {
 // A command frame: STX, five text characters, ETX.
 constexpr std::uint32_t kCommandTextLength = 5;
@@ -18,8 +22,21 @@ void CMonitorDlg::SendDeviceCommand(const char* text) {
         m_abCmd[1 + index] = static_cast<std::uint8_t>(text[index]);
     }
     m_abCmd[kCommandFrameLength - 1] = FrameReceiver::kEtx;
-    // The channel sends straight from the buffer, which only the next command rewrites.
-    m_comm.WritePort(m_abCmd.data(), kCommandFrameLength);
+    if (m_comm.WritePort(m_abCmd.data(), kCommandFrameLength) == 0) {
+        ReportUnsentCommand(text, m_comm.LastWriteError());
+    }
+}
+
+void CMonitorDlg::ReportUnsentCommand(const char* text, int error) {
+    const QString command = QString::fromLatin1(text, kCommandTextLength);
+    const QString reason = QString::fromLocal8Bit(std::strerror(error));
+    std::fprintf(stderr, "%s: command %s not sent: %s\n", program_invocation_short_name,
+                 qPrintable(command), qPrintable(reason));
+    // While the device is gone the link's own state says so; a box per click would not help.
+    if (m_comm.PortHealthy() && error != EIO && error != ENXIO && error != ENODEV) {
+        AfxMessageBox(QStringLiteral("Command %1 was not sent to the module: %2.")
+                          .arg(command, reason));
+    }
 }
 
 void CMonitorDlg::OnCmdCall() {

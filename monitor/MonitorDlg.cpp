@@ -2,8 +2,8 @@
 
 #include "AboutDlg.h"
 #include "AppIcon.h"
-#include "BeepPlayerFactory.h"
 #include "DataExchange.h"
+#include "MessageBox.h"
 #include "Templates.h"
 
 #include <QAction>
@@ -75,10 +75,15 @@ const EventMapEntry kEventMap[] = {
 };
 } // namespace
 
-CMonitorDlg::CMonitorDlg(const PortResolver& ports, QWidget* parent)
+CMonitorDlg::CMonitorDlg(const PortResolver& ports, std::unique_ptr<BeepPlayer> beepPlayer,
+                         QWidget* parent)
     : CDialog(MonitorDialogTemplate(), parent), m_hIcon(LoadAppIcon()),
-      m_beepPlayer(MakeBeepPlayer()) {
+      m_beepPlayer(std::move(beepPlayer)) {
     m_comm.SetPortResolver(ports);
+    m_comm.SetFailureReport(&ShowOwnerlessWarning);
+    // Connected once for the window's life: a second set-up must not double any handler.
+    ConnectEventMap();
+    AddAboutItem();
 }
 
 CMonitorDlg::~CMonitorDlg() = default;
@@ -132,19 +137,8 @@ void CMonitorDlg::ConnectEventMap() {
 
 bool CMonitorDlg::OnInitDialog() {
     CDialog::OnInitDialog();
-    ConnectEventMap();
     // Palettes stand in for the control colour query.
     ApplyTextColours();
-
-    // The window manager owns the system menu: the About item lives in the context menu,
-    // and its mnemonic works on the whole window.
-    const QString aboutText = LoadResourceString(IDS_ABOUTBOX);
-    if (!aboutText.isEmpty()) {
-        auto* about = new QAction(aboutText, this);
-        about->setShortcut(QKeySequence(Qt::ALT | Qt::Key_A));
-        connect(about, &QAction::triggered, this, [this] { OnSysCommand(IDM_ABOUTBOX); });
-        addAction(about);
-    }
 
     setWindowIcon(m_hIcon);
 
@@ -187,6 +181,18 @@ bool CMonitorDlg::OnInitDialog() {
     SetTimer(TIMER_REFRESH, kTimerPeriodMs);
     UpdateData(false);
     return true;
+}
+
+void CMonitorDlg::AddAboutItem() {
+    // The window manager owns the system menu: the About item lives in the context menu,
+    // and its mnemonic works on the whole window.
+    const QString aboutText = LoadResourceString(IDS_ABOUTBOX);
+    if (!aboutText.isEmpty()) {
+        auto* about = new QAction(aboutText, this);
+        about->setShortcut(QKeySequence(Qt::ALT | Qt::Key_A));
+        connect(about, &QAction::triggered, this, [this] { OnSysCommand(IDM_ABOUTBOX); });
+        addAction(about);
+    }
 }
 
 void CMonitorDlg::OnSysCommand(unsigned id) {

@@ -27,7 +27,10 @@ inline constexpr unsigned IDM_ABOUTBOX = 0x0010;
 // (start, end, event map), fonts, connection, frame receiver, commands, trace, refresh, beat.
 class CMonitorDlg : public CDialog, public MonitorState {
 public:
-    explicit CMonitorDlg(const PortResolver& ports = {}, QWidget* parent = nullptr);
+    // Without a beep player the window plays no sound.
+    explicit CMonitorDlg(const PortResolver& ports = {},
+                         std::unique_ptr<BeepPlayer> beepPlayer = nullptr,
+                         QWidget* parent = nullptr);
     ~CMonitorDlg() override;
 
     // Window.
@@ -55,6 +58,8 @@ public:
 
     // Device commands.
     void SendDeviceCommand(const char* text);
+    // One stderr line, and a box while the port is open and healthy.
+    void ReportUnsentCommand(const char* text, int error);
     void OnCmdCall();
     void OnCmdNext();
     void OnCmdStop();
@@ -75,8 +80,6 @@ public:
     void PlayBeep();
     QString GetExeDirectory() const;
     void OnSoundOff();
-    // Tests replace the player with one that records requests.
-    void SetBeepPlayer(std::unique_ptr<BeepPlayer> player);
 
     CComm m_comm;
     QComboBox* m_cbPort = nullptr;
@@ -93,9 +96,10 @@ protected:
 
 private:
     void ConnectEventMap();
+    void AddAboutItem();
 
-    // Set while a receive batch runs: the batch's drawing objects and its beat flag.
-    TraceTools* m_batchTools = nullptr;
-    bool m_batchBeat = false;
+    class BatchOutput;
+    // Set while a receive batch runs: its drawing objects and its beat.
+    BatchOutput* m_batch = nullptr;
     std::unique_ptr<BeepPlayer> m_beepPlayer;
 };

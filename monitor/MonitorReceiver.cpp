@@ -3,34 +3,48 @@
 #include "ProgressPos.h"
 #include "TraceTools.h"
 
-#include <optional>
+// What one receive batch does with each accepted frame at once: the trace steps with the
+// batch's drawing objects, which live for the whole batch, and the bar graph moves.
+class CMonitorDlg::BatchOutput final : public FrameReceiver::FrameOutput {
+public:
+    explicit BatchOutput(CMonitorDlg& window)
+        : tools(window.ClientImage(), g_bAltColor != 0), m_window(window) {}
 
-long CMonitorDlg::OnCommReceive(std::uintptr_t, std::intptr_t) {
-    m_batchBeat = false;
-    UpdateData(true);
-
-    // The drawing objects live for the whole batch, not per frame.
-    std::optional<TraceTools> tools(std::in_place, ClientImage(), g_bAltColor != 0);
-    m_batchTools = &*tools;
-
-    FrameReceiver::TransferStream(*this, m_comm, m_comm.m_nLastRead);
-    while (m_nStreamCount != 0) {
-        FrameReceiver::FeedFramer(*this, ReadStreamByte(), [this] { DecodeFrame(); });
+    void PlotSample(std::uint32_t sample) override { m_window.PlotSample(sample, tools); }
+    void SetBarLevel(std::uint8_t level) override {
+        SetProgressPos(m_window, *m_window.m_progressBar, level);
     }
 
-    if (m_batchBeat) {
+    TraceTools tools;
+    bool beat = false;
+
+private:
+    CMonitorDlg& m_window;
+};
+
+long CMonitorDlg::OnCommReceive(std::uintptr_t, std::intptr_t) {
+    UpdateData(true);
+
+    std::optional<BatchOutput> batch(std::in_place, *this);
+    m_batch = &*batch;
+    FrameReceiver::TransferStream(*this, m_comm, m_comm.LastReadCount());
+    batch->beat = FrameReceiver::DrainStream(*this, *batch);
+    m_batch = nullptr;
+
+    const bool beat = batch->beat;
+    if (beat) {
         m_strBeep = QStringLiteral("(O)");
     }
     UpdateData(false);
 
-    m_batchTools = nullptr;
-    const QRect dirty = tools->dirty;
-    tools.reset();
+    // The drawing objects go before the repaint of what they drew.
+    const QRect dirty = batch->tools.dirty;
+    batch.reset();
     if (!dirty.isEmpty()) {
         InvalidateClient(dirty);
     }
 
-    if (m_batchBeat) {
+    if (beat) {
         SetTimer(TIMER_BEAT, kTimerPeriodMs);
         if (m_bSoundOff == 0) {
             PlayBeep();
@@ -44,28 +58,9 @@ std::uint8_t CMonitorDlg::ReadStreamByte() {
 }
 
 void CMonitorDlg::DecodeFrame() {
-    // The trace steps with the batch's drawing objects; the bar graph moves at once.
-    class WindowOutput final : public FrameReceiver::FrameOutput {
-    public:
-        explicit WindowOutput(CMonitorDlg& window) : m_window(window) {}
-
-        void PlotSample(std::uint32_t sample) override {
-            if (m_window.m_batchTools != nullptr) {
-                m_window.PlotSample(sample, *m_window.m_batchTools);
-            }
-        }
-
-        void SetBarLevel(std::uint8_t level) override {
-            SetProgressPos(m_window, *m_window.m_progressBar, level);
-        }
-
-    private:
-        CMonitorDlg& m_window;
-    };
-
-    WindowOutput output(*this);
-    if (FrameReceiver::DecodeFrame(*this, output)) {
-        m_batchBeat = true;
+    // Frames are decoded within a receive batch only: its drawing objects draw them.
+    if (m_batch != nullptr) {
+        m_batch->beat = FrameReceiver::DecodeFrame(*this, *m_batch) || m_batch->beat;
     }
 }
 

@@ -1,12 +1,6 @@
 #include "RefreshCore.h"
 
 namespace {
-constexpr std::uint8_t kStatusSensorOk = 0x01;
-constexpr std::uint8_t kStatusFingerOk = 0x02;
-constexpr std::uint8_t kStatusMoving = 0x10;
-constexpr std::uint8_t kStatusNoPulse = 0x20;
-constexpr std::uint8_t kStatusSearching = 0x40;
-
 // Ticks counted in each blink phase before the next tick switches phase.
 constexpr std::uint8_t kShownTicks = 6;
 constexpr std::uint8_t kBlankTicks = 2;

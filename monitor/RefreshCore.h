@@ -9,6 +9,14 @@
 // Ticks without an accepted frame at which the readings stop updating; one tick later the
 // link is latched as lost.
 inline constexpr std::uint32_t kIdleTicksSilent = 5;
+// Bits of the status byte that select the status text; the first two are set while the sensor
+// and the finger are in place.
+inline constexpr std::uint8_t kStatusSensorOk = 0x01;
+inline constexpr std::uint8_t kStatusFingerOk = 0x02;
+inline constexpr std::uint8_t kStatusMoving = 0x10;
+inline constexpr std::uint8_t kStatusNoPulse = 0x20;
+inline constexpr std::uint8_t kStatusSearching = 0x40;
+
 // Readings at or above this value are not valid and show as "---".
 inline constexpr std::uint32_t kReadingLimit = 0x9999;
 

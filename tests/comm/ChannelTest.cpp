@@ -1,5 +1,6 @@
+#include "CommTestPeer.h"
 #include "CommTestSupport.h"
-#include "MessageBox.h"
+#include "GatherPace.h"
 #include "Pty.h"
 
 #include <QAbstractEventDispatcher>
@@ -62,8 +63,7 @@ protected:
         const std::size_t handled = receiver.batches.size();
         ASSERT_TRUE(line.Write({0x10}));
         ASSERT_TRUE(Dispatch([&] { return receiver.batches.size() == handled + 1; }));
-        ASSERT_TRUE(WaitQueued(line.SlaveFd(), 0));
-        std::this_thread::sleep_for(50ms);  // from its read to its hand-over is a few instructions
+        ASSERT_TRUE(CommTestPeer::WaitForHandOver(comm));
     }
     bool WaitForBytes(std::size_t count) {
         return QTest::qWaitFor([&] { return receiver.ByteCount() >= count; }, kWaitMs);
@@ -209,8 +209,7 @@ TEST_F(ChannelTest, ARead1024BytesIsSeenWholeFromAnySlot) {
     // Counts at a slot other than 0, a few bytes before they wrap at 2^32.
     for (const std::uint32_t start : {0u, 5u, 1023u, 0xFFFFFFFFu - 2u}) {
         SCOPED_TRACE(start);
-        comm.m_nRxHead = start;
-        comm.m_nRxTail = start;
+        CommTestPeer::SetCounts(comm, start, start);
         receiver.batches.clear();
         ASSERT_EQ(Open(), 1);
 
@@ -228,9 +227,9 @@ TEST_F(ChannelTest, ARead1024BytesIsSeenWholeFromAnySlot) {
         ASSERT_EQ(receiver.batches.size(), 2u);
         EXPECT_EQ(receiver.batches[1].lastRead, 1024u);
         EXPECT_EQ(receiver.batches[1].bytes, block);
-        EXPECT_EQ(comm.m_nRxHead, start + 1025u);
-        EXPECT_EQ(comm.m_nRxTail, comm.m_nRxHead);
         comm.Close();
+        EXPECT_EQ(CommTestPeer::Head(comm), start + 1025u);
+        EXPECT_EQ(CommTestPeer::Tail(comm), CommTestPeer::Head(comm));
     }
 }
 
@@ -312,8 +311,8 @@ TEST_F(ChannelTest, CloseWhileTheReaderWaitsInItsHandOverIsPromptAndNothingIsHan
     EXPECT_EQ(receiver.batches.size(), 1u);
     EXPECT_EQ(receiver.refused, 0) << "an aborted hand-over is not even delivered";
     // The discarded batch does not stay behind in the ring.
-    EXPECT_EQ(comm.m_nRxHead, 1u);
-    EXPECT_EQ(comm.m_nRxTail, 1u);
+    EXPECT_EQ(CommTestPeer::Head(comm), 1u);
+    EXPECT_EQ(CommTestPeer::Tail(comm), 1u);
 
     // A new open does not revive it either.
     ASSERT_EQ(Open(), 1);
@@ -325,18 +324,22 @@ TEST_F(ChannelTest, CloseWhileTheReaderWaitsInItsHandOverIsPromptAndNothingIsHan
 }
 
 TEST_F(ChannelTest, CloseIsPromptInEveryStateOfTheReader) {
-    enum class State { Waiting, Handing, HungUp };
-    for (const State state : {State::Waiting, State::Handing, State::HungUp}) {
+    using State = CommTestPeer::ReaderState;
+    for (const State state : {State::Polling, State::HandingOver, State::Pausing, State::Idle}) {
         SCOPED_TRACE(static_cast<int>(state));
+        // A pause far longer than the bound: only a real wake-up ends it in time.
+        CommTestPeer::SetMaxPause(comm, state == State::Pausing ? 30s : GatherPace::kMaxPause);
         Pty line;
         comm.SetPortResolver(Mapping(QStringLiteral("COM1"), line.SlavePath()));
         ASSERT_EQ(Open(), 1);
-        if (state == State::Handing) {
+        if (state == State::HandingOver) {
             HoldReaderInHandOver(line, {0x01});
-        } else if (state == State::HungUp) {
+        } else if (state == State::Pausing) {
+            ASSERT_TRUE(line.Write({0x01}));
+        } else if (state == State::Idle) {
             line.CloseMaster();
         }
-        std::this_thread::sleep_for(50ms);
+        ASSERT_TRUE(CommTestPeer::WaitForState(comm, state));
         const std::size_t handled = receiver.batches.size();
         EXPECT_LT(TimedClose(comm), kCloseBound);
         EXPECT_TRUE(QTest::qWaitFor([] { return ThreadCpuTicks("comm-reader") == -1; }, 100))
@@ -370,22 +373,23 @@ TEST_F(ChannelTest, ReopenAfterCloseCarriesTheRingCountsOver) {
     ASSERT_TRUE(pty.Write({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
     ASSERT_TRUE(WaitForBytes(10));
     comm.Close();
-    EXPECT_EQ(comm.m_nRxHead, 10u);
-    EXPECT_EQ(comm.m_nRxTail, 10u);
+    EXPECT_EQ(CommTestPeer::Head(comm), 10u);
+    EXPECT_EQ(CommTestPeer::Tail(comm), 10u);
 
     ASSERT_EQ(Open(), 1);
     ASSERT_TRUE(pty.Write({11, 12, 13}));
     ASSERT_TRUE(WaitForBytes(13));
     EXPECT_EQ(receiver.batches.back().bytes, (std::vector<std::uint8_t>{11, 12, 13}));
-    EXPECT_EQ(comm.m_nRxHead, 13u);
-    EXPECT_EQ(comm.m_nRxTail, 13u);
+    comm.Close();
+    EXPECT_EQ(CommTestPeer::Head(comm), 13u);
+    EXPECT_EQ(CommTestPeer::Tail(comm), 13u);
 }
 
 TEST_F(ChannelTest, CloseOfAClosedChannelChangesNothing) {
-    comm.m_nRxHead = 7;
+    CommTestPeer::SetCounts(comm, 7, 0);
     EXPECT_EQ(comm.Close(), 1);
     EXPECT_EQ(comm.m_bConnected, 0u);
-    EXPECT_EQ(comm.m_nRxHead, 7u);
+    EXPECT_EQ(CommTestPeer::Head(comm), 7u);
     const std::uint8_t command[7] = {0x02, 'A', '0', '0', '0', '2', 0x03};
     EXPECT_EQ(comm.WritePort(command, 7), 0);
 }
@@ -398,18 +402,15 @@ TEST_F(ChannelTest, WritePortQueuesTheSevenCommandBytes) {
 }
 
 TEST_F(ChannelTest, ResetRingEmptiesTheCounts) {
-    comm.m_nRxHead = 40;
-    comm.m_nRxTail = 12;
-    EXPECT_TRUE(comm.HasData());
+    CommTestPeer::SetCounts(comm, 40, 12);
     comm.ResetRing();
-    EXPECT_EQ(comm.m_nRxHead, 0u);
-    EXPECT_EQ(comm.m_nRxTail, 0u);
-    EXPECT_FALSE(comm.HasData());
+    EXPECT_EQ(CommTestPeer::Head(comm), 0u);
+    EXPECT_EQ(CommTestPeer::Tail(comm), 0u);
 }
 
 TEST_F(ChannelTest, AReaderWithoutItsWakeUpEventSaysSoAndReceivesNothing) {
     QStringList boxes;
-    SetMessageBoxHook([&](const QString& text, const QString& caption) {
+    comm.SetFailureReport([&](const QString& text, const QString& caption) {
         boxes << caption + u'|' + text;
     });
 
@@ -439,7 +440,6 @@ TEST_F(ChannelTest, AReaderWithoutItsWakeUpEventSaysSoAndReceivesNothing) {
     Spin(200ms);
     EXPECT_TRUE(receiver.batches.empty());
     EXPECT_LT(TimedClose(comm), kCloseBound);
-    SetMessageBoxHook({});
 }
 
 TEST_F(ChannelTest, CloseFromWithinTheHandlingOfABatchIsPromptToo) {
@@ -452,7 +452,7 @@ TEST_F(ChannelTest, CloseFromWithinTheHandlingOfABatchIsPromptToo) {
     EXPECT_EQ(comm.m_bConnected, 0u);
     // The batch under way is still handled whole.
     EXPECT_EQ(receiver.batches[0].bytes, std::vector<std::uint8_t>{0x02});
-    EXPECT_EQ(comm.m_nRxHead, comm.m_nRxTail);
+    EXPECT_EQ(CommTestPeer::Head(comm), CommTestPeer::Tail(comm));
     ASSERT_TRUE(pty.Write({0x03}));
     Spin(100ms);
     EXPECT_EQ(receiver.batches.size(), 1u);
@@ -497,4 +497,89 @@ TEST_F(ChannelTest, AFramePacedStreamIsHandedOverAFewFramesAtATime) {
     }
     EXPECT_EQ(receiver.Bytes(), expected);
     EXPECT_LE(receiver.batches.size(), 100u);
+}
+
+// Exclusive use is a flag of the line. Left set while anything else holds the line, it would
+// refuse every later open but root's.
+TEST_F(ChannelTest, ExclusiveUseEndsWithThePortWhateverEndsIt) {
+    const auto exclusive = [&] {
+        int flag = -1;
+        EXPECT_EQ(::ioctl(pty.SlaveFd(), TIOCGEXCL, &flag), 0);
+        return flag;
+    };
+    StderrCapture quiet;
+    ASSERT_EQ(Open(), 1);
+    EXPECT_EQ(exclusive(), 1);
+    comm.Close();
+    EXPECT_EQ(exclusive(), 0) << "after Close";
+
+    EXPECT_EQ(Open(1, 12345), 0);  // a rate the line refuses, after the port was taken
+    EXPECT_EQ(exclusive(), 0) << "after a refused set-up";
+
+    CommTestPeer::FailReaderStart(comm);
+    EXPECT_EQ(Open(), 0);
+    EXPECT_EQ(comm.m_bConnected, 0u);
+    EXPECT_EQ(exclusive(), 0) << "after a reader that could not start";
+
+    // Nothing of those attempts holds the port: another channel opens it and receives.
+    CComm other;
+    Receiver otherReceiver(other);
+    other.SetPortResolver(Mapping(QStringLiteral("COM1"), pty.SlavePath()));
+    other.SetParams(1, 38400, 8, 0, 0);
+    other.SetTargetWindow(&otherReceiver);
+    ASSERT_EQ(other.OpenPort(), 1);
+    ASSERT_TRUE(pty.Write({0x42}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return otherReceiver.ByteCount() == 1; }, kWaitMs));
+}
+
+TEST_F(ChannelTest, AnOpenWithoutTheWakeUpOfTheEventThreadFails) {
+    // One free descriptor: the port and the hand-over's wake-up cannot both have it.
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    const int probe = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(probe, 0);
+    ::close(probe);
+    rlimit tight = saved;
+    tight.rlim_cur = static_cast<rlim_t>(probe) + 1;
+    comm.SetParams(1, 38400, 8, 0, 0);
+    comm.SetTargetWindow(&receiver);
+    StderrCapture quiet;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+    const int opened = comm.OpenPort();
+    setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_EQ(opened, 0);
+    EXPECT_EQ(comm.m_bConnected, 0u);
+
+    // A hand-over that has no wake-up delivers nothing and says so.
+    HandOver unprepared;
+    EXPECT_EQ(unprepared.Send(&receiver, WM_COMM_RECEIVE, 1, 0), HandOver::Outcome::Discarded);
+}
+
+TEST_F(ChannelTest, ACommandGoesOutWholeOrNotAtAll) {
+    ASSERT_EQ(Open(), 1);
+    const std::uint8_t command[7] = {0x02, '2', 'A', 'V', 'G', '3', 0x03};
+
+    const std::size_t queued = pty.FillTowardsMaster();
+    ASSERT_GT(queued, 0u);
+
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(comm.WritePort(command, 7), 0);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(comm.LastWriteError(), ETIMEDOUT);
+    EXPECT_GE(waited, 80ms) << "it waits a while for room";
+    EXPECT_LT(waited, 1s);
+    EXPECT_TRUE(comm.PortHealthy());
+
+    const std::vector<std::uint8_t> line = pty.Drain(200ms);
+    EXPECT_EQ(line.size(), queued) << "no part of the command went";
+
+    // With room again the command goes whole.
+    EXPECT_EQ(comm.WritePort(command, 7), 1);
+    EXPECT_EQ(pty.Read(7), std::vector<std::uint8_t>(command, command + 7));
+
+    // A line that hung up takes nothing and says why.
+    pty.CloseMaster();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !comm.PortHealthy(); }, kWaitMs));
+    EXPECT_EQ(comm.WritePort(command, 7), 0);
+    EXPECT_EQ(comm.LastWriteError(), EIO);
 }

@@ -4,6 +4,7 @@
 #include "Pty.h"
 #include "Templates.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QFocusEvent>
@@ -234,7 +235,7 @@ TEST_F(ConnectionTest, ASecondMonitorCannotOpenThePortTheFirstHolds) {
     second->Destroy();
 }
 
-TEST_F(ConnectionTest, DestroyingTheWindowClosesThePortBeforeItsTimersStop) {
+TEST_F(ConnectionTest, DestroyingTheWindowReleasesThePortAndStopsItsTimers) {
     ClickOpen();
     ASSERT_EQ(dlg->m_comm.m_bConnected, 1u);
     dlg->Destroy();
@@ -247,4 +248,16 @@ TEST_F(ConnectionTest, DestroyingTheWindowClosesThePortBeforeItsTimersStop) {
     other.SetParams(1, 38400, 8, 0, 0);
     EXPECT_EQ(other.OpenPort(), 1);
     other.Close();
+}
+
+TEST_F(ConnectionTest, ASecondSetUpOfTheWindowConnectsEveryHandlerOnce) {
+    dlg->Destroy();
+    dlg->Create();
+    ClickOpen();
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'|').toStdString();
+    EXPECT_EQ(dlg->m_comm.m_bConnected, 1u);
+    const QString about = LoadResourceString(IDS_ABOUTBOX);
+    const auto items = std::count_if(dlg->actions().cbegin(), dlg->actions().cend(),
+                                     [&](const QAction* action) { return action->text() == about; });
+    EXPECT_EQ(items, 1);
 }

@@ -3,6 +3,7 @@
 #include "LiveMonitor.h"
 #include "Pty.h"
 #include "SimModule.h"
+#include "StderrCapture.h"
 
 #include <QFile>
 #include <QTimer>
@@ -24,42 +25,6 @@ std::chrono::milliseconds ProcessCpuTime() {
     return std::chrono::milliseconds((usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000 +
                                      (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000);
 }
-
-// Collects what the process writes to stderr while it lives.
-class StderrCapture {
-public:
-    StderrCapture() {
-        std::fflush(stderr);
-        m_file = std::tmpfile();
-        m_saved = ::dup(STDERR_FILENO);
-        ::dup2(::fileno(m_file), STDERR_FILENO);
-    }
-    ~StderrCapture() {
-        Restore();
-        std::fclose(m_file);
-    }
-    std::string Text() {
-        Restore();
-        std::string text;
-        std::rewind(m_file);
-        for (int c = 0; (c = std::fgetc(m_file)) != EOF;) {
-            text += static_cast<char>(c);
-        }
-        return text;
-    }
-
-private:
-    void Restore() {
-        if (m_saved >= 0) {
-            std::fflush(stderr);
-            ::dup2(m_saved, STDERR_FILENO);
-            ::close(m_saved);
-            m_saved = -1;
-        }
-    }
-    std::FILE* m_file = nullptr;
-    int m_saved = -1;
-};
 
 TEST_F(LiveMonitorTest, DeviceGoneMidStreamReportsErrAndANewDeviceOpens) {
     StartSim({});
@@ -136,7 +101,7 @@ TEST_F(LiveMonitorTest, UnusablePathsFailToOpenAndChangeNothing) {
         EXPECT_EQ(g_bAltColor, altColor);
         // With no port open the watchdog ends in "Close", and nothing is ever received.
         EXPECT_TRUE(WaitFor([&] { return Text(IDC_RX_STATUS) == "Close"; }));
-        EXPECT_EQ(dlg->m_comm.m_nRxHead, dlg->m_comm.m_nRxTail);
+        EXPECT_EQ(CommTestPeer::Head(dlg->m_comm), CommTestPeer::Tail(dlg->m_comm));
         EXPECT_EQ(dlg->handledBatches, 0U);
         dlg->Destroy();
     }
@@ -154,12 +119,12 @@ TEST_F(LiveMonitorTest, OpenCloseAndExitStayPromptWhileTheModuleFloods) {
         EXPECT_FALSE(dlg->m_comm.m_bConnected);
 
         // After the close nothing more is received or handled.
-        const std::uint32_t head = dlg->m_comm.m_nRxHead;
-        const std::uint32_t tail = dlg->m_comm.m_nRxTail;
+        const std::uint32_t head = CommTestPeer::Head(dlg->m_comm);
+        const std::uint32_t tail = CommTestPeer::Tail(dlg->m_comm);
         const std::uint64_t batches = dlg->handledBatches;
         Idle(100ms);
-        EXPECT_EQ(dlg->m_comm.m_nRxHead, head);
-        EXPECT_EQ(dlg->m_comm.m_nRxTail, tail);
+        EXPECT_EQ(CommTestPeer::Head(dlg->m_comm), head);
+        EXPECT_EQ(CommTestPeer::Tail(dlg->m_comm), tail);
         EXPECT_EQ(dlg->handledBatches, batches);
     }
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();

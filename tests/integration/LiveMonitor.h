@@ -71,8 +71,8 @@ protected:
         PortResolver ports;
         ports.AddMapping(QStringLiteral("COM1=%1").arg(
             QString::fromStdString(device.empty() ? LinkPath() : device)));
-        dlg = std::make_unique<CountingMonitor>(ports);
-        dlg->SetBeepPlayer(std::make_unique<CountingBeepPlayer>(beepRequests));
+        dlg = std::make_unique<CountingMonitor>(
+            ports, std::make_unique<CountingBeepPlayer>(beepRequests));
         dlg->Create();
     }
 

@@ -50,8 +50,7 @@ protected:
         PortResolver ports;
         ASSERT_TRUE(
             ports.AddMapping(QStringLiteral("COM1=") + QString::fromStdString(pty.SlavePath())));
-        dlg = std::make_unique<CMonitorDlg>(ports);
-        dlg->SetBeepPlayer(std::make_unique<RecordingPlayer>(requests));
+        dlg = std::make_unique<CMonitorDlg>(ports, std::make_unique<RecordingPlayer>(requests));
         dlg->Create();
         dlg->m_comm.SetTargetWindow(dlg.get());
         dlg->m_comm.SetParams(1, 38400, 8, 0, 0);

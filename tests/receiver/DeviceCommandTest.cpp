@@ -1,10 +1,13 @@
 #include "ReceiverWindowFixture.h"
+#include "StderrCapture.h"
 #include "Templates.h"
 
 #include <QAbstractButton>
 #include <QTest>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -87,4 +90,32 @@ TEST_F(DeviceCommandTest, ClosedPortShowsTheMessageAndWritesNothing) {
         EXPECT_EQ(dlg->m_abCmd, buffer);
     }
     EXPECT_TRUE(pty.Drain(std::chrono::milliseconds(50)).empty());
+}
+
+TEST_F(DeviceCommandTest, ACommandThatCannotGoIsReportedAndBoxedOnlyWhileThePortIsHealthy) {
+    Open();
+    pty.FillTowardsMaster();  // the module reads nothing
+
+    const auto click = [&] {
+        boxes.clear();
+        StderrCapture err;
+        QTest::mouseClick(Item<QAbstractButton>(IDC_AVG_16), Qt::LeftButton);
+        return err.Text();
+    };
+    std::string text = click();
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+    EXPECT_NE(text.find("2AVG3"), std::string::npos) << text;
+    EXPECT_NE(text.find(std::strerror(ETIMEDOUT)), std::string::npos) << text;
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].contains("2AVG3")) << boxes[0].toStdString();
+    for (const std::uint8_t byte : pty.Drain(std::chrono::milliseconds(100))) {
+        ASSERT_EQ(byte, 'x') << "no part of the command went";
+    }
+
+    // The device is gone: the line says why, no box per click.
+    pty.CloseMaster();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dlg->m_comm.PortHealthy(); }, 3000));
+    text = click();
+    EXPECT_NE(text.find("2AVG3"), std::string::npos) << text;
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
 }

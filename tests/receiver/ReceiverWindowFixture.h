@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CommTestPeer.h"
 #include "FrameReceiverCore.h"
 #include "MessageBox.h"
 #include "MonitorDlg.h"
@@ -29,8 +30,7 @@ protected:
         SetMessageBoxHook([this](const QString& text, const QString&) { boxes << text; });
         PortResolver ports;
         ports.AddMapping(QStringLiteral("COM1=") + QString::fromStdString(pty.SlavePath()));
-        dlg = std::make_unique<CMonitorDlg>(ports);
-        dlg->SetBeepPlayer(std::make_unique<RecordingBeepPlayer>(beeps));
+        dlg = std::make_unique<CMonitorDlg>(ports, std::make_unique<RecordingBeepPlayer>(beeps));
         dlg->Create();
         g_nSpinCount = 0;
         g_nSpinState = 0;
@@ -52,10 +52,11 @@ protected:
     // Runs the event loop until the window has taken `count` bytes from the channel.
     bool WaitForChannelBytes(std::uint32_t count) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (dlg->m_comm.m_nRxTail < count && std::chrono::steady_clock::now() < deadline) {
+        while (CommTestPeer::Tail(dlg->m_comm) < count &&
+               std::chrono::steady_clock::now() < deadline) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         }
-        return dlg->m_comm.m_nRxTail >= count;
+        return CommTestPeer::Tail(dlg->m_comm) >= count;
     }
 
     template <class Widget> Widget* Item(int id) const { return dlg->DlgItem<Widget>(id); }

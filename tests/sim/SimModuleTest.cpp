@@ -164,3 +164,68 @@ TEST(SimModule, ScriptsAndScenarioNames) {
     }
 }
 } // namespace
+
+namespace {
+struct Reading {
+    double seconds;
+    unsigned pulse;
+    unsigned spo2;
+};
+
+std::vector<Reading> ReadingsOf(const Recording& run) {
+    std::vector<Reading> readings;
+    for (const std::string& body : run.frames) {
+        if (body[0] == '1') {
+            readings.push_back(
+                {static_cast<double>(readings.size()), Digits(body, 8, 3), Digits(body, 11, 3)});
+        }
+    }
+    return readings;
+}
+
+// The desat scenario falls from 97 to 84 and back within about a minute, again and again, the
+// pulse rising as SpO2 falls; brady and tachy cross the pulse limits and come back.
+TEST(SimModule, CoursesOfTheReadings) {
+    const struct {
+        const char* scenario;
+        unsigned spo2Low, spo2High, pulseLow, pulseHigh;
+    } table[] = {
+        {"desat", 84, 97, 72, 92},
+        {"brady", 98, 98, 42, 72},
+        {"tachy", 98, 98, 72, 135},
+    };
+    for (const auto& c : table) {
+        SCOPED_TRACE(c.scenario);
+        const std::vector<Reading> readings = ReadingsOf(RunFor(180, c.scenario));
+        ASSERT_EQ(readings.size(), 180u);
+        const auto [spo2Low, spo2High] =
+            std::minmax_element(readings.begin(), readings.end(),
+                                [](const Reading& a, const Reading& b) { return a.spo2 < b.spo2; });
+        const auto [pulseLow, pulseHigh] = std::minmax_element(
+            readings.begin(), readings.end(),
+            [](const Reading& a, const Reading& b) { return a.pulse < b.pulse; });
+        EXPECT_EQ(spo2Low->spo2, c.spo2Low);
+        EXPECT_EQ(spo2High->spo2, c.spo2High);
+        EXPECT_EQ(pulseLow->pulse, c.pulseLow);
+        EXPECT_EQ(pulseHigh->pulse, c.pulseHigh);
+    }
+
+    // Two desaturations in three minutes, each under 90 % for a stretch, the pulse rising by
+    // 20 as SpO2 falls by 13.
+    const std::vector<Reading> desat = ReadingsOf(RunFor(180, "desat"));
+    int falls = 0;
+    double fallStart = 0.0;
+    for (std::size_t i = 1; i < desat.size(); ++i) {
+        if (desat[i].spo2 < 90 && desat[i - 1].spo2 >= 90) {
+            ++falls;
+            fallStart = desat[i].seconds;
+        }
+        if (desat[i].spo2 >= 90 && desat[i - 1].spo2 < 90) {
+            EXPECT_GT(desat[i].seconds - fallStart, 15.0);
+            EXPECT_LT(desat[i].seconds - fallStart, 40.0);
+        }
+        EXPECT_NEAR(desat[i].pulse, 72 + (97.0 - desat[i].spo2) * 20 / 13, 1.0);
+    }
+    EXPECT_EQ(falls, 2);
+}
+} // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CommTestPeer.h"
 #include "MonitorDlg.h"
 #include "WindowMessage.h"
 
@@ -27,9 +28,9 @@ protected:
             return CMonitorDlg::event(event);
         }
         const std::uint32_t traceBefore = m_nTraceX;
-        const std::uint32_t tailBefore = m_comm.m_nRxTail;
+        const std::uint32_t tailBefore = CommTestPeer::Tail(m_comm);
         const bool result = CMonitorDlg::event(event);
-        if (m_comm.m_nRxTail != tailBefore) {
+        if (CommTestPeer::Tail(m_comm) != tailBefore) {
             ++handledBatches;
             decodedFrames += (m_nTraceX + kTraceCycle - traceBefore) % kTraceCycle;
             if (afterBatch) {

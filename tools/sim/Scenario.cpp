@@ -8,7 +8,7 @@
 
 namespace sim {
 namespace {
-constexpr std::array<std::pair<Condition, std::string_view>, 8> kNames{{
+constexpr std::array<std::pair<Condition, std::string_view>, 11> kNames{{
     {Condition::Normal, "normal"},
     {Condition::Searching, "searching"},
     {Condition::SensorOff, "sensor-off"},
@@ -17,7 +17,49 @@ constexpr std::array<std::pair<Condition, std::string_view>, 8> kNames{{
     {Condition::NoPulse, "no-pulse"},
     {Condition::Silence, "silence"},
     {Condition::Garbage, "garbage"},
+    {Condition::Desat, "desat"},
+    {Condition::Brady, "brady"},
+    {Condition::Tachy, "tachy"},
 }};
+
+// One course of a reading away from its set value and back: how far along it is, from 0 (the
+// set value) to 1 (the extreme), `seconds` into a course that repeats.
+struct Course {
+    double steady; // at the set value
+    double away;   // on the way to the extreme
+    double held;   // at the extreme
+    double back;   // on the way back
+
+    double At(double seconds) const {
+        double t = std::fmod(seconds, steady + away + held + back);
+        if (t < steady) {
+            return 0.0;
+        }
+        t -= steady;
+        if (t < away) {
+            return t / away;
+        }
+        t -= away;
+        if (t < held) {
+            return 1.0;
+        }
+        return 1.0 - (t - held) / back;
+    }
+};
+
+// A fall of 35 s and a recovery of 20 s, then half a minute of steady readings.
+constexpr Course kDesatCourse{35.0, 35.0, 0.0, 20.0};
+constexpr double kDesatTop = 97.0;
+constexpr double kDesatBottom = 84.0;
+constexpr double kDesatPulseRise = 20.0;
+// Beyond the pulse limit for half a minute of each minute and a half.
+constexpr Course kPulseCourse{40.0, 10.0, 30.0, 10.0};
+constexpr double kBradyPulse = 42.0;
+constexpr double kTachyPulse = 135.0;
+
+unsigned Between(double from, double to, double along) {
+    return static_cast<unsigned>(std::lround(from + along * (to - from)));
+}
 
 std::optional<ScriptStep> ParseStep(std::string_view text) {
     const auto colon = text.find(':');
@@ -74,6 +116,30 @@ std::optional<Script> ScenarioScript(std::string_view name) {
         return Script{{*condition, 1.0}};
     }
     return std::nullopt;
+}
+
+Vitals VitalsAt(Condition condition, double seconds, Vitals set) {
+    switch (condition) {
+    case Condition::Desat: {
+        const double along = kDesatCourse.At(seconds);
+        return {Between(kDesatTop, kDesatBottom, along),
+                Between(set.pulseRate, set.pulseRate + kDesatPulseRise, along)};
+    }
+    case Condition::Brady:
+        return {set.spo2, Between(set.pulseRate, kBradyPulse, kPulseCourse.At(seconds))};
+    case Condition::Tachy:
+        return {set.spo2, Between(set.pulseRate, kTachyPulse, kPulseCourse.At(seconds))};
+    case Condition::Normal:
+    case Condition::Searching:
+    case Condition::SensorOff:
+    case Condition::FingerOff:
+    case Condition::Motion:
+    case Condition::NoPulse:
+    case Condition::Silence:
+    case Condition::Garbage:
+        break;
+    }
+    return set;
 }
 
 Condition ConditionAt(const Script& script, double seconds) {

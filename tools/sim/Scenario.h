@@ -16,6 +16,9 @@ enum class Condition {
     NoPulse,
     Silence, // nothing is sent
     Garbage, // noise, broken and split frames among good ones
+    Desat,   // SpO2 falls from 97 to 84 and back, the pulse rising with each fall
+    Brady,   // the pulse falls below 50 and comes back
+    Tachy,   // the pulse rises above 120 and comes back
 };
 
 std::optional<Condition> ConditionFromName(std::string_view name);
@@ -32,9 +35,18 @@ using Script = std::vector<ScriptStep>;
 std::optional<Script> ParseScript(std::string_view text);
 
 // A named scenario: a condition on its own, "silence" (3 s of frames, 2 s of none) or "tour"
-// (every condition in turn).
+// (every status condition in turn).
 std::optional<Script> ScenarioScript(std::string_view name);
 
 Condition ConditionAt(const Script& script, double seconds);
+
+struct Vitals {
+    unsigned spo2 = 98;
+    unsigned pulseRate = 72;
+};
+
+// What the module measures `seconds` into its run in a condition, around the set readings. The
+// desat, brady and tachy conditions repeat their course on the run's clock.
+Vitals VitalsAt(Condition condition, double seconds, Vitals set);
 
 } // namespace sim

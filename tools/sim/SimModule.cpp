@@ -36,6 +36,9 @@ ConditionLook LookOf(Condition condition) {
     case Condition::Normal:
     case Condition::Silence:
     case Condition::Garbage:
+    case Condition::Desat:
+    case Condition::Brady:
+    case Condition::Tachy:
         break;
     }
     return {kOn, 1.0, true, true};
@@ -75,7 +78,9 @@ FrameType SimModule::TypeForTick() const {
 
 Frame SimModule::BuildFrame(Condition condition) {
     const ConditionLook look = LookOf(condition);
-    const WaveSample sample = m_pleth.Next(m_setup.pulseRate, look.amplitude);
+    const Vitals vitals = VitalsAt(condition, static_cast<double>(m_tick) / m_setup.frameRate,
+                                   {m_setup.spo2, m_setup.pulseRate});
+    const WaveSample sample = m_pleth.Next(vitals.pulseRate, look.amplitude);
 
     CommonFields common;
     common.status = look.status;
@@ -95,8 +100,8 @@ Frame SimModule::BuildFrame(Condition condition) {
     switch (type) {
     case FrameType::Readings: {
         Readings readings;
-        readings.pulseRate = m_setup.pulseRate;
-        readings.spo2 = m_setup.spo2;
+        readings.pulseRate = vitals.pulseRate;
+        readings.spo2 = vitals.spo2;
         readings.piTenths = look.amplitude > 0.5
                                 ? (condition == Condition::Motion ? kMovingPiTenths : kPiTenths)
                                 : 0;
@@ -108,7 +113,7 @@ Frame SimModule::BuildFrame(Condition condition) {
         Settings settings;
         settings.waveGainTenths = kWaveGainTenths;
         settings.averageCode = m_averageCode;
-        settings.rrInterval = m_setup.pulseRate ? 60000 / m_setup.pulseRate : 0;
+        settings.rrInterval = vitals.pulseRate ? 60000 / vitals.pulseRate : 0;
         settings.versionMajor = kVersionMajor;
         settings.versionMinor = kVersionMinor;
         return BuildSettingsFrame(common, settings);

@@ -17,13 +17,19 @@ const char* const kSimUsage =
     "  --spo2 N           reported SpO2, 0..100 (default 98)\n"
     "  --pulse N          reported pulse rate, 0..300 (default 72)\n"
     "  --scenario NAME    normal, searching, sensor-off, finger-off, motion, no-pulse,\n"
-    "                     silence, garbage, or tour (each state in turn)\n"
+    "                     silence, garbage, tour (each state in turn), desat (SpO2 falls\n"
+    "                     to 84 and back), brady (pulse below 50), tachy (pulse above 120)\n"
     "  --script STEPS     timed script, e.g. normal:5,motion:3,silence:2 (repeats)\n"
+    "  --replay FILE      play a capture back at its recorded pace instead of simulating\n"
+    "  --speed N          replay N times as fast, 0.01..1000 (default 1)\n"
+    "  --loop             replay the capture again and again\n"
     "  --help             show this text\n"
-    "  --version          print the version\n";
+    "  --version          show the version\n";
 
 namespace {
 constexpr unsigned kMinFrameRate = 10;
+constexpr double kMinSpeed = 0.01;
+constexpr double kMaxSpeed = 1000.0;
 
 template <typename Number>
 std::optional<Number> ParseNumber(std::string_view text, Number lowest, Number highest) {
@@ -50,6 +56,10 @@ std::optional<SimOptions> ParseSimOptions(std::span<const std::string_view> argu
             options.version = true;
             continue;
         }
+        if (name == "--loop") {
+            options.loop = true;
+            continue;
+        }
         if (name == "--flood") {
             options.flood = true;
             continue;
@@ -72,6 +82,13 @@ std::optional<SimOptions> ParseSimOptions(std::span<const std::string_view> argu
             const auto rate = ParseNumber<unsigned>(value, kMinFrameRate, kMaxFrameRate);
             valid = rate.has_value();
             options.module.frameRate = rate.value_or(0);
+        } else if (name == "--replay") {
+            options.replay = value;
+            valid = !value.empty();
+        } else if (name == "--speed") {
+            const auto speed = ParseNumber<double>(value, kMinSpeed, kMaxSpeed);
+            valid = speed.has_value();
+            options.speed = speed.value_or(1.0);
         } else if (name == "--frames") {
             options.frames = ParseNumber<std::uint64_t>(value, 1, UINT64_MAX);
             valid = options.frames.has_value();
@@ -97,6 +114,14 @@ std::optional<SimOptions> ParseSimOptions(std::span<const std::string_view> argu
             error = "bad value for " + std::string(name) + ": " + std::string(value);
             return std::nullopt;
         }
+    }
+    if (options.replay.empty() && (options.loop || options.speed != 1.0)) {
+        error = "--speed and --loop need --replay";
+        return std::nullopt;
+    }
+    if (!options.replay.empty() && (options.flood || options.frames)) {
+        error = "--flood and --frames do not go with --replay";
+        return std::nullopt;
     }
     return options;
 }

@@ -20,6 +20,9 @@ struct SimOptions {
     std::optional<std::uint64_t> frames;
     bool help = false;
     bool version = false;
+    std::string replay; // capture file to play back instead of simulating
+    double speed = 1.0;
+    bool loop = false;
     ModuleSetup module;
 };
 

@@ -1,4 +1,5 @@
 // orteva-dazi-sim: a simulated sensor module on a pseudo-terminal or a serial device.
+#include "CaptureReplay.h"
 #include "SimOptions.h"
 #include "SimPort.h"
 #include "Version.h"
@@ -28,16 +29,25 @@ constexpr std::uint64_t kMaxCatchUp = 8;
 
 class Simulator {
 public:
-    Simulator(const sim::SimOptions& options, sim::SimPort port)
-        : m_options(options), m_port(std::move(port)), m_module(options.module) {}
+    Simulator(const sim::SimOptions& options, sim::SimPort port,
+              std::unique_ptr<sim::CaptureReplay> replay)
+        : m_options(options), m_port(std::move(port)), m_module(options.module),
+          m_replay(std::move(replay)) {}
 
     int Run(int signalFd, int timerFd);
 
 private:
+    void Start(int timerFd);
     void Produce(std::uint64_t periods);
+    void PlayDueReads(int timerFd);
     bool Flush();
-    bool Receive();
-    bool Done() const { return m_options.frames && m_framesSent >= *m_options.frames; }
+    bool Receive(int timerFd);
+    bool Done() const {
+        if (m_replay) {
+            return m_started && !m_nextRead;
+        }
+        return m_options.frames && m_framesSent >= *m_options.frames;
+    }
 
     const sim::SimOptions& m_options;
     sim::SimPort m_port;
@@ -47,8 +57,44 @@ private:
     std::vector<std::uint8_t> m_period;
     std::uint64_t m_framesSent = 0;
     // Lets a test open the port before the first frame: opening flushes what is queued.
-    bool m_started = !m_options.startOnCommand;
+    bool m_started = false;
+    // Replay: the capture, its next read and when play started.
+    std::unique_ptr<sim::CaptureReplay> m_replay;
+    std::optional<sim::CaptureReplay::Due> m_nextRead;
+    std::chrono::steady_clock::time_point m_playStart;
 };
+
+void Simulator::Start(int timerFd) {
+    if (m_started) {
+        return;
+    }
+    m_started = true;
+    if (m_replay) {
+        m_playStart = std::chrono::steady_clock::now();
+        m_nextRead = m_replay->Next();
+        PlayDueReads(timerFd);
+    }
+}
+
+// Queues every read that is due and arms the timer for the next one.
+void Simulator::PlayDueReads(int timerFd) {
+    const auto now = std::chrono::steady_clock::now();
+    while (m_nextRead && m_playStart + m_nextRead->at <= now) {
+        if (m_queue.size() + m_nextRead->bytes.size() <= kMaxQueued) {
+            m_queue.insert(m_queue.end(), m_nextRead->bytes.begin(), m_nextRead->bytes.end());
+        }
+        m_nextRead = m_replay->Next();
+    }
+    if (m_nextRead) {
+        // steady_clock is CLOCK_MONOTONIC, which the timer counts in.
+        const auto due = (m_playStart + m_nextRead->at).time_since_epoch();
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(due);
+        const itimerspec once{{0, 0},
+                              {static_cast<time_t>(seconds.count()),
+                               static_cast<long>((due - seconds).count())}};
+        timerfd_settime(timerFd, TFD_TIMER_ABSTIME, &once, nullptr);
+    }
+}
 
 void Simulator::Produce(std::uint64_t periods) {
     for (; periods > 0 && m_started && !Done(); --periods) {
@@ -74,7 +120,7 @@ bool Simulator::Flush() {
 }
 
 // Returns false when the port has hung up or failed.
-bool Simulator::Receive() {
+bool Simulator::Receive(int timerFd) {
     std::array<std::uint8_t, 256> buffer{};
     const ssize_t count = read(m_port.Descriptor(), buffer.data(), buffer.size());
     if (count < 0) {
@@ -88,7 +134,7 @@ bool Simulator::Receive() {
             const std::string_view text = sim::CommandText(*command);
             std::fprintf(stderr, "sim: command %.*s\n", static_cast<int>(text.size()), text.data());
             m_module.Apply(*command);
-            m_started = true;
+            Start(timerFd);
         }
     }
     return true;
@@ -107,6 +153,9 @@ int Simulator::Run(int signalFd, int timerFd) {
     // stay empty for a while.
     int drainChecks = kDrainChecks;
     int emptyChecks = 0;
+    if (!m_options.startOnCommand) {
+        Start(timerFd);
+    }
     for (;;) {
         const bool draining = Done() && m_queue.empty();
         if (draining) {
@@ -130,11 +179,15 @@ int Simulator::Run(int signalFd, int timerFd) {
         if (count > kTimer && (fds[kTimer].revents & POLLIN)) {
             std::uint64_t expirations = 0;
             if (read(timerFd, &expirations, sizeof expirations) == sizeof expirations) {
-                Produce(std::min(expirations, kMaxCatchUp));
+                if (m_replay) {
+                    PlayDueReads(timerFd);
+                } else {
+                    Produce(std::min(expirations, kMaxCatchUp));
+                }
             }
         }
         const short events = fds[kPort].revents;
-        if ((events & POLLIN) && !Receive()) {
+        if ((events & POLLIN) && !Receive(timerFd)) {
             std::fprintf(stderr, "sim: %s hung up\n", m_port.Path().c_str());
             return 0;
         }
@@ -153,8 +206,12 @@ int Simulator::Run(int signalFd, int timerFd) {
     }
 }
 
-int OpenTimer(unsigned frameRate) {
+// The frame period's timer; a replay arms its own timer read by read.
+int OpenTimer(unsigned frameRate, bool replay) {
     const int fd = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    if (replay) {
+        return fd;
+    }
     const long period = 1'000'000'000L / frameRate;
     const itimerspec interval{{0, period}, {0, period}};
     if (fd >= 0 && timerfd_settime(fd, 0, &interval, nullptr) != 0) {
@@ -190,6 +247,19 @@ int main(int argc, char* argv[]) {
         std::printf("orteva-dazi-sim %s\n", kOrtevaVersion);
         return 0;
     }
+    std::unique_ptr<sim::CaptureReplay> replay;
+    if (!options->replay.empty()) {
+        std::string warning;
+        replay = sim::CaptureReplay::Open(options->replay, options->speed, options->loop, error,
+                                          warning);
+        if (!replay) {
+            std::fprintf(stderr, "orteva-dazi-sim: %s\n", error.c_str());
+            return 2;
+        }
+        if (!warning.empty()) {
+            std::fprintf(stderr, "orteva-dazi-sim: %s\n", warning.c_str());
+        }
+    }
 
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
@@ -198,7 +268,7 @@ int main(int argc, char* argv[]) {
     sigprocmask(SIG_BLOCK, &stopSignals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
     const int signalFd = signalfd(-1, &stopSignals, SFD_CLOEXEC);
-    const int timerFd = OpenTimer(options->module.frameRate);
+    const int timerFd = OpenTimer(options->module.frameRate, replay != nullptr);
     if (signalFd < 0 || timerFd < 0) {
         std::perror("orteva-dazi-sim");
         return 1;
@@ -218,7 +288,7 @@ int main(int argc, char* argv[]) {
     std::printf("%s\n", port->Path().c_str());
     std::fflush(stdout);
 
-    Simulator simulator(*options, std::move(*port));
+    Simulator simulator(*options, std::move(*port), std::move(replay));
     const int result = simulator.Run(signalFd, timerFd);
     if (!options->link.empty()) {
         unlink(options->link.c_str());

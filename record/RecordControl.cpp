@@ -1,0 +1,107 @@
+#include "RecordControl.h"
+
+#include <algorithm>
+
+RecordControl::RecordControl(FaultHandler onFault) : m_onFault(std::move(onFault)) {}
+
+RecordControl::~RecordControl() {
+    End(Clock::now());
+    m_ending.clear();
+}
+
+void RecordControl::SetEnabled(bool enabled, bool connected, Clock::time_point now) {
+    if (enabled == m_enabled) {
+        return;
+    }
+    m_enabled = enabled;
+    if (!enabled) {
+        End(now);
+    } else if (connected) {
+        Begin(now);
+    }
+}
+
+std::optional<std::filesystem::path> RecordControl::SessionFolder() const {
+    if (!m_session) {
+        return std::nullopt;
+    }
+    return m_session->Folder();
+}
+
+void RecordControl::ConnectionOpened(Clock::time_point at) {
+    if (m_enabled) {
+        Begin(at);
+    }
+}
+
+void RecordControl::ConnectionClosed(Clock::time_point at) {
+    End(at);
+}
+
+void RecordControl::Read(std::span<const std::uint8_t> bytes, Clock::time_point arrival) {
+    if (m_session) {
+        m_session->Read(bytes, arrival);
+    }
+}
+
+void RecordControl::Frame(const MonitorState& state, Clock::time_point arrival) {
+    if (m_session) {
+        m_session->Frame(state, arrival);
+    }
+}
+
+void RecordControl::Command(std::string_view text, Clock::time_point sent) {
+    if (m_session) {
+        m_session->Command(text, sent);
+    }
+}
+
+void RecordControl::LinkLost(Clock::time_point at) {
+    if (m_session) {
+        m_session->LinkLost(at);
+    }
+}
+
+void RecordControl::LinkRestored(Clock::time_point at) {
+    if (m_session) {
+        m_session->LinkRestored(at);
+    }
+}
+
+void RecordControl::Begin(Clock::time_point at) {
+    End(at);
+    std::erase_if(m_ending, [](const auto& session) { return session->Finished(); });
+    // Two connections within one second get folders of their own.
+    std::string name = SessionFolderName(std::chrono::system_clock::now());
+    if (name == m_lastName) {
+        name += "_" + std::to_string(++m_sameName);
+    } else {
+        m_lastName = name;
+        m_sameName = 1;
+    }
+    const std::uint64_t session = ++m_sessions;
+    m_session = std::make_unique<RecordSession>(
+        m_folder / name, at, [this, session](const RecordFault& fault) {
+            QMetaObject::invokeMethod(
+                &m_context, [this, session, fault] { OnFault(session, fault); },
+                Qt::QueuedConnection);
+        });
+}
+
+void RecordControl::End(Clock::time_point at) {
+    if (m_session) {
+        m_session->Close(at);
+        m_ending.push_back(std::move(m_session));
+    }
+}
+
+void RecordControl::OnFault(std::uint64_t session, const RecordFault& fault) {
+    // A session that ended before may still report on finishing its files.
+    if (session == m_sessions && m_session) {
+        m_enabled = false;
+        End(Clock::now());
+    }
+    if (m_onFault) {
+        m_onFault(fault);
+    }
+}

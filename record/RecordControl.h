@@ -1,0 +1,64 @@
+#pragma once
+
+#include "MonitorState.h"
+#include "RecordSession.h"
+
+#include <QObject>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string_view>
+#include <vector>
+
+// The window's recording, on the event thread: on or off, the folder, and one session per
+// connection (from its opening to its closing), each in its own YYYY-MM-DD_HH-MM-SS folder.
+// The window passes on what its connection sees; nothing here needs a widget.
+class RecordControl {
+public:
+    using Clock = RecordSession::Clock;
+    // Told on the event thread when a recording stops on a fault; recording is then off.
+    using FaultHandler = std::function<void(const RecordFault&)>;
+
+    explicit RecordControl(FaultHandler onFault);
+    // Finishes every session, waiting for the writers (at exit the files must be whole).
+    ~RecordControl();
+    RecordControl(const RecordControl&) = delete;
+    RecordControl& operator=(const RecordControl&) = delete;
+
+    void SetFolder(std::filesystem::path folder) { m_folder = std::move(folder); }
+    const std::filesystem::path& Folder() const { return m_folder; }
+    // Turning it on while connected starts a session at once; off ends the running one.
+    void SetEnabled(bool enabled, bool connected, Clock::time_point now);
+    bool Enabled() const { return m_enabled; }
+    // The folder of the running session, or nothing.
+    std::optional<std::filesystem::path> SessionFolder() const;
+
+    void ConnectionOpened(Clock::time_point at);
+    void ConnectionClosed(Clock::time_point at);
+    void Read(std::span<const std::uint8_t> bytes, Clock::time_point arrival);
+    void Frame(const MonitorState& state, Clock::time_point arrival);
+    void Command(std::string_view text, Clock::time_point sent);
+    void LinkLost(Clock::time_point at);
+    void LinkRestored(Clock::time_point at);
+
+private:
+    void Begin(Clock::time_point at);
+    void End(Clock::time_point at);
+    void OnFault(std::uint64_t session, const RecordFault& fault);
+
+    // Faults come from the writers' threads; this object's thread handles them. It outlives
+    // the sessions, whose writers may report while they finish.
+    QObject m_context;
+    FaultHandler m_onFault;
+    std::filesystem::path m_folder;
+    bool m_enabled = false;
+    std::unique_ptr<RecordSession> m_session;
+    std::uint64_t m_sessions = 0;  // sessions begun, the running one included
+    std::string m_lastName;        // the running or last session's folder name
+    int m_sameName = 1;            // sessions begun under that name
+    // Ended sessions whose writers may still be finishing; released once they have.
+    std::vector<std::unique_ptr<RecordSession>> m_ending;
+};

@@ -1,0 +1,7 @@
+#pragma once
+
+// The files of one recorded connection.
+inline constexpr char kFramesFile[] = "frames.csv";
+inline constexpr char kTrendFile[] = "trend.csv";
+inline constexpr char kSignalsFile[] = "signals.edf";
+inline constexpr char kCaptureFile[] = "capture.bin";

@@ -1,0 +1,93 @@
+#include "RecordSession.h"
+
+#include "FrameDescription.h"
+
+#include <ctime>
+
+namespace {
+constexpr char kLinkLostText[] = "Link lost";
+constexpr char kLinkRestoredText[] = "Link restored";
+constexpr char kCommandPrefix[] = "Command ";
+} // namespace
+
+RecordSession::RecordSession(std::filesystem::path folder, Clock::time_point opened,
+                             RecordWriter::FaultHandler onFault, TrendHandler onTrend,
+                             std::size_t capacity)
+    : m_opened(opened), m_onTrend(std::move(onTrend)) {
+    // The wall clock of the opening, for the signal file's start.
+    const auto wallOpened = std::chrono::system_clock::now() -
+                            std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                                Clock::now() - opened);
+    m_writer = std::make_unique<RecordWriter>(std::move(folder), wallOpened, std::move(onFault),
+                                              capacity);
+}
+
+RecordSession::~RecordSession() {
+    Close(Clock::now());
+    m_writer->Wait();
+}
+
+std::chrono::microseconds RecordSession::Since(Clock::time_point at) const {
+    return std::max(std::chrono::duration_cast<std::chrono::microseconds>(at - m_opened),
+                    std::chrono::microseconds::zero());
+}
+
+void RecordSession::Read(std::span<const std::uint8_t> bytes, Clock::time_point arrival) {
+    m_writer->Push(CaptureRead{Since(arrival), {bytes.begin(), bytes.end()}});
+}
+
+void RecordSession::Frame(const MonitorState& state, Clock::time_point arrival) {
+    FrameRow row = DescribeFrame(state);
+    row.frame = m_frames++;
+    row.time = Since(arrival);
+    std::string statusText = StatusText(row.status);
+    if (statusText != m_statusText) {
+        m_writer->Push(RecordEvent{row.time, statusText, row.frame});
+        m_statusText = std::move(statusText);
+    }
+    PushTrend(m_trend.Add(row));
+    m_writer->Push(std::move(row));
+}
+
+void RecordSession::Command(std::string_view text, Clock::time_point sent) {
+    Event(sent, kCommandPrefix + std::string(text));
+}
+
+void RecordSession::LinkLost(Clock::time_point at) {
+    Event(at, kLinkLostText);
+}
+
+void RecordSession::LinkRestored(Clock::time_point at) {
+    Event(at, kLinkRestoredText);
+}
+
+void RecordSession::Close(Clock::time_point at) {
+    if (m_closed) {
+        return;
+    }
+    m_closed = true;
+    PushTrend(m_trend.Finish(Since(at)));
+    m_writer->Finish();
+}
+
+void RecordSession::PushTrend(const std::vector<TrendSecond>& seconds) {
+    for (const TrendSecond& second : seconds) {
+        m_writer->Push(second);
+        if (m_onTrend) {
+            m_onTrend(second);
+        }
+    }
+}
+
+void RecordSession::Event(Clock::time_point at, std::string text) {
+    m_writer->Push(RecordEvent{Since(at), std::move(text), std::nullopt});
+}
+
+std::string SessionFolderName(std::chrono::system_clock::time_point opened) {
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(opened);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    char name[32] = {};
+    std::strftime(name, sizeof name, "%Y-%m-%d_%H-%M-%S", &local);
+    return name;
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "MonitorState.h"
+#include "RecordWriter.h"
+#include "TrendAggregator.h"
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+// One recorded connection, on the event thread: turns what the connection sees (each read,
+// each decoded frame, each command, the link's state) into records for the writer thread.
+class RecordSession {
+public:
+    using Clock = std::chrono::steady_clock;
+    using TrendHandler = std::function<void(const TrendSecond&)>;
+
+    // Starts recording into `folder`; `opened` is when the connection opened.
+    RecordSession(std::filesystem::path folder, Clock::time_point opened,
+                  RecordWriter::FaultHandler onFault, TrendHandler onTrend = nullptr,
+                  std::size_t capacity = RecordWriter::kDefaultCapacity);
+    // Finishes the recording (see Close) and waits for the writer.
+    ~RecordSession();
+    RecordSession(const RecordSession&) = delete;
+    RecordSession& operator=(const RecordSession&) = delete;
+
+    void Read(std::span<const std::uint8_t> bytes, Clock::time_point arrival);
+    // A frame the receiver core has just decoded into `state`.
+    void Frame(const MonitorState& state, Clock::time_point arrival);
+    void Command(std::string_view text, Clock::time_point sent);
+    void LinkLost(Clock::time_point at);
+    void LinkRestored(Clock::time_point at);
+    // Writes the last seconds and lets the writer finish every file; returns at once.
+    void Close(Clock::time_point at);
+
+    bool Stopped() const { return m_writer->Stopped(); }
+    // The writer has finished every file.
+    bool Finished() const { return m_writer->Finished(); }
+    const std::filesystem::path& Folder() const { return m_writer->Folder(); }
+
+private:
+    std::chrono::microseconds Since(Clock::time_point at) const;
+    void PushTrend(const std::vector<TrendSecond>& seconds);
+    void Event(Clock::time_point at, std::string text);
+
+    Clock::time_point m_opened;
+    TrendHandler m_onTrend;
+    std::unique_ptr<RecordWriter> m_writer;
+    TrendAggregator m_trend;
+    std::uint64_t m_frames = 0;
+    std::string m_statusText;
+    bool m_closed = false;
+};
+
+// The folder name of a connection opened at `opened`, local time: YYYY-MM-DD_HH-MM-SS.
+std::string SessionFolderName(std::chrono::system_clock::time_point opened);

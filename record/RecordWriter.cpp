@@ -1,0 +1,212 @@
+#include "RecordWriter.h"
+
+#include "CaptureFormat.h"
+#include "CsvFormat.h"
+#include "RecordFiles.h"
+#include "SignalFile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <optional>
+
+namespace {
+using Clock = std::chrono::steady_clock;
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+// One output file; remembers the first error.
+class Output {
+public:
+    Output(const std::filesystem::path& folder, const char* name) : m_name(name) {
+        m_file.reset(std::fopen((folder / name).c_str(), "wbe"));
+        if (!m_file) {
+            m_error = errno;
+        }
+    }
+
+    void Write(const void* data, std::size_t size) {
+        if (m_error == 0 && std::fwrite(data, 1, size, m_file.get()) != size) {
+            m_error = errno;
+        }
+    }
+    void Write(const std::string& text) { Write(text.data(), text.size()); }
+    void Flush() {
+        if (m_error == 0 && std::fflush(m_file.get()) != 0) {
+            m_error = errno;
+        }
+    }
+    // Closes the file; a failing close counts as an error too.
+    void Close() {
+        if (m_file && std::fclose(m_file.release()) != 0 && m_error == 0) {
+            m_error = errno;
+        }
+    }
+
+    std::optional<RecordFault> Fault() const {
+        if (m_error == 0) {
+            return std::nullopt;
+        }
+        return RecordFault{m_name, std::strerror(m_error)};
+    }
+
+private:
+    const char* m_name;
+    File m_file;
+    int m_error = 0;
+};
+} // namespace
+
+RecordWriter::RecordWriter(std::filesystem::path folder,
+                           std::chrono::system_clock::time_point start, FaultHandler onFault,
+                           std::size_t capacity)
+    : m_folder(std::move(folder)), m_start(start), m_onFault(std::move(onFault)),
+      m_capacity(capacity) {
+    m_queue.reserve(m_capacity);
+    m_thread = std::thread(&RecordWriter::Run, this);
+}
+
+RecordWriter::~RecordWriter() {
+    Finish();
+    Wait();
+}
+
+bool RecordWriter::Push(RecordItem item) {
+    if (m_stopped.load()) {
+        return false;
+    }
+    bool wake = false;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_finishing) {
+            return false;
+        }
+        if (m_queue.size() < m_capacity) {
+            wake = m_queue.empty();
+            m_queue.push_back(std::move(item));
+        } else {
+            m_stopped.store(true);
+        }
+    }
+    if (m_stopped.load()) {
+        Stop({m_folder.string(), "the disk does not keep up: records are coming faster than "
+                                 "they are written"});
+        m_wake.notify_one();
+        return false;
+    }
+    if (wake) {
+        m_wake.notify_one();
+    }
+    return true;
+}
+
+void RecordWriter::Finish() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_finishing = true;
+    }
+    m_wake.notify_one();
+}
+
+void RecordWriter::Wait() {
+    if (m_thread.joinable()) {
+        m_thread.join();
+    }
+}
+
+void RecordWriter::Stop(const RecordFault& fault) {
+    m_stopped.store(true);
+    if (!m_faultReported.exchange(true) && m_onFault) {
+        m_onFault(fault);
+    }
+}
+
+void RecordWriter::Run() {
+    WriteFiles();
+    m_finished.store(true);
+}
+
+void RecordWriter::WriteFiles() {
+    std::error_code created;
+    std::filesystem::create_directories(m_folder, created);
+    if (created) {
+        Stop({m_folder.string(), created.message()});
+        return;
+    }
+    Output frames(m_folder, kFramesFile);
+    Output trend(m_folder, kTrendFile);
+    Output capture(m_folder, kCaptureFile);
+    std::array<Output*, 3> outputs{&frames, &trend, &capture};
+    frames.Write(csv::FramesHeader());
+    trend.Write(csv::TrendHeader());
+    const std::vector<std::uint8_t> header = capture::Header();
+    capture.Write(header.data(), header.size());
+
+    edf::SignalRecording signalRecording(m_start);
+    std::vector<RecordItem> batch;
+    std::vector<std::uint8_t> captureBytes;
+    auto lastFlush = Clock::now();
+    bool unflushed = true;
+    bool finishing = false;
+    while (!finishing) {
+        {
+            std::unique_lock lock(m_mutex);
+            const auto ready = [this] { return !m_queue.empty() || m_finishing || m_stopped.load(); };
+            if (unflushed) {
+                m_wake.wait_until(lock, lastFlush + kFlushPeriod, ready);
+            } else {
+                m_wake.wait(lock, ready);
+            }
+            unflushed = unflushed || !m_queue.empty();
+            batch.swap(m_queue);
+            finishing = m_finishing;
+        }
+        if (m_stopped.load()) {
+            batch.clear();
+            break;
+        }
+        for (RecordItem& item : batch) {
+            if (auto* read = std::get_if<CaptureRead>(&item)) {
+                captureBytes.clear();
+                capture::AppendRead(captureBytes, read->time, read->bytes);
+                capture.Write(captureBytes.data(), captureBytes.size());
+            } else if (auto* row = std::get_if<FrameRow>(&item)) {
+                frames.Write(csv::FramesRow(*row));
+                signalRecording.AddFrame(*row);
+            } else if (auto* second = std::get_if<TrendSecond>(&item)) {
+                trend.Write(csv::TrendRow(*second));
+                signalRecording.AddSecond(*second);
+            } else if (auto* event = std::get_if<RecordEvent>(&item)) {
+                signalRecording.AddEvent(*event);
+            }
+        }
+        batch.clear();
+        if (unflushed && (finishing || Clock::now() - lastFlush >= kFlushPeriod)) {
+            for (Output* output : outputs) {
+                output->Flush();
+            }
+            lastFlush = Clock::now();
+            unflushed = false;
+        }
+        for (Output* output : outputs) {
+            if (const auto fault = output->Fault()) {
+                Stop(*fault);
+            }
+        }
+    }
+    for (Output* output : outputs) {
+        output->Close();
+        if (const auto fault = output->Fault()) {
+            Stop(*fault);
+        }
+    }
+    // What came before a stop is still worth its signal file.
+    std::string error;
+    if (!signalRecording.Write((m_folder / kSignalsFile).string(), error)) {
+        Stop({kSignalsFile, error});
+    }
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "FrameRow.h"
+#include "TrendSecond.h"
+
+#include <chrono>
+#include <vector>
+
+// Gathers the frames of each second into one trend row: the last valid reading of that second.
+// Every second since the connection opened gets a row, those without frames included.
+class TrendAggregator {
+public:
+    // Adds a frame; returns the seconds that ended before it and were not returned yet.
+    std::vector<TrendSecond> Add(const FrameRow& row);
+    // Returns the seconds not returned yet, up to the one holding `end`.
+    std::vector<TrendSecond> Finish(std::chrono::microseconds end);
+
+private:
+    void CloseSecondsBefore(std::uint32_t second, std::vector<TrendSecond>& done);
+
+    TrendSecond m_current;
+};

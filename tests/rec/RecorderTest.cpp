@@ -1,0 +1,242 @@
+// orteva-dazi-rec as a program, against the module simulator.
+#include "SimProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// The recorder as a child process; what it printed is read when it has ended.
+class Recorder {
+public:
+    explicit Recorder(std::vector<std::string> options) {
+        m_out = fs::temp_directory_path() / ("orteva-rec-out-" + std::to_string(::getpid()) + "-" +
+                                             std::to_string(s_count++));
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, (m_out.string() + ".stdout").c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, (m_out.string() + ".stderr").c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        options.insert(options.begin(), ORTEVA_REC_EXECUTABLE);
+        std::vector<char*> argv;
+        for (std::string& option : options) {
+            argv.push_back(option.data());
+        }
+        argv.push_back(nullptr);
+        if (posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+            m_pid = -1;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~Recorder() {
+        Signal(SIGKILL);
+        Wait();
+        fs::remove(m_out.string() + ".stdout");
+        fs::remove(m_out.string() + ".stderr");
+    }
+    Recorder(const Recorder&) = delete;
+    Recorder& operator=(const Recorder&) = delete;
+
+    void Signal(int signal) {
+        if (m_pid > 0) {
+            ::kill(m_pid, signal);
+        }
+    }
+    // The exit status (128 + signal when killed), or -1 when it runs past the patience.
+    int Wait(std::chrono::milliseconds patience = 30s) {
+        const auto deadline = Clock::now() + patience;
+        while (m_pid > 0 && Clock::now() < deadline) {
+            int status = 0;
+            if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
+                m_pid = -1;
+                m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            } else {
+                std::this_thread::sleep_for(20ms);
+            }
+        }
+        return m_pid > 0 ? -1 : m_status;
+    }
+    std::string Stdout() const { return ReadAll(m_out.string() + ".stdout"); }
+    std::string Stderr() const { return ReadAll(m_out.string() + ".stderr"); }
+
+    static std::string ReadAll(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+private:
+    static inline int s_count = 0;
+    fs::path m_out;
+    pid_t m_pid = -1;
+    int m_status = -1;
+};
+
+class RecorderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "orteva-rec-XXXXXX").string();
+        m_folder = ::mkdtemp(pattern.data());
+    }
+    void TearDown() override { fs::remove_all(m_folder); }
+
+    fs::path Folder(const std::string& name) const { return m_folder / name; }
+
+private:
+    fs::path m_folder;
+};
+
+std::vector<std::vector<std::string>> CsvRows(const std::string& text) {
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        std::vector<std::string> fields;
+        std::istringstream cells(line);
+        for (std::string cell; std::getline(cells, cell, ',');) {
+            fields.push_back(cell);
+        }
+        if (!line.empty() && line.back() == ',') {
+            fields.emplace_back();
+        }
+        rows.push_back(fields);
+    }
+    return rows;
+}
+
+// Waits until the file holds at least `rows` lines.
+bool WaitForRows(const fs::path& file, std::size_t rows) {
+    const auto deadline = Clock::now() + 15s;
+    while (CsvRows(Recorder::ReadAll(file)).size() < rows) {
+        if (Clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+    return true;
+}
+
+std::vector<std::vector<std::string>> WithoutTime(std::vector<std::vector<std::string>> rows) {
+    for (auto& row : rows) {
+        if (row.size() > 1) {
+            row.erase(row.begin() + 1);
+        }
+    }
+    return rows;
+}
+
+TEST_F(RecorderTest, ACaptureReplayedThroughTheSimulatorRecordsTheSameFrames) {
+    const fs::path first = Folder("first");
+    {
+        SimProcess sim(ORTEVA_SIM_EXECUTABLE,
+                       {"--start-on-command", "--script", "normal:1,motion:1,finger-off:1"});
+        Recorder recorder({"--device", sim.Path(), "--out", first, "--avg", "4", "--duration", "3"});
+        ASSERT_EQ(recorder.Wait(), 0) << recorder.Stderr();
+    }
+    const fs::path second = Folder("second");
+    SimProcess replay(ORTEVA_SIM_EXECUTABLE,
+                      {"--replay", (first / "capture.bin").string(), "--start-on-command"});
+    Recorder recorder({"--device", replay.Path(), "--out", second, "--avg", "4"});
+    // The replay ends, the link goes silent, and the recorder says so as it ends.
+    EXPECT_EQ(recorder.Wait(), 3) << recorder.Stderr();
+
+    const auto original = CsvRows(Recorder::ReadAll(first / "frames.csv"));
+    const auto replayed = CsvRows(Recorder::ReadAll(second / "frames.csv"));
+    ASSERT_GT(original.size(), 200u);
+    EXPECT_EQ(WithoutTime(original), WithoutTime(replayed));
+}
+
+TEST_F(RecorderTest, SigtermFinishesEveryFileAndTrendRowsGoToStdout) {
+    SimProcess sim(ORTEVA_SIM_EXECUTABLE, {});
+    const fs::path out = Folder("term");
+    Recorder recorder({"--device", sim.Path(), "--out", out, "--csv", "-", "--gain", "manual"});
+    ASSERT_TRUE(WaitForRows(out / "trend.csv", 3)) << recorder.Stderr();
+    recorder.Signal(SIGTERM);
+    ASSERT_EQ(recorder.Wait(), 0) << recorder.Stderr();
+
+    const std::string trend = Recorder::ReadAll(out / "trend.csv");
+    EXPECT_EQ(recorder.Stdout(), trend);
+    EXPECT_EQ(trend.rfind("time,spo2,pulse,pi,status\n", 0), 0u);
+    EXPECT_TRUE(sim.StderrContains("sim: command 1MANU"));
+    // A finished signal file states its number of data records in its header.
+    const std::string header = Recorder::ReadAll(out / "signals.edf").substr(0, 256);
+    ASSERT_EQ(header.size(), 256u);
+    EXPECT_GE(std::atoi(header.substr(236, 8).c_str()), 2) << header.substr(236, 8);
+}
+
+TEST_F(RecorderTest, ASilentLinkEndsWithStatusThreeUnlessReconnecting) {
+    // A module that waits for a command never sends a frame to a recorder that sends none.
+    SimProcess sim(ORTEVA_SIM_EXECUTABLE, {"--start-on-command"});
+    Recorder silent({"--device", sim.Path(), "--out", Folder("silent")});
+    EXPECT_EQ(silent.Wait(), 3) << silent.Stderr();
+    EXPECT_TRUE(fs::exists(Folder("silent") / "signals.edf"));
+
+    Recorder patient({"--device", sim.Path(), "--out", Folder("patient"), "--reconnect",
+                      "--duration", "1.5"});
+    EXPECT_EQ(patient.Wait(), 0) << patient.Stderr();
+}
+
+TEST_F(RecorderTest, AKilledRecorderLeavesCsvFilesUpToTheLastSecond) {
+    SimProcess sim(ORTEVA_SIM_EXECUTABLE, {});
+    const fs::path out = Folder("killed");
+    Recorder recorder({"--device", sim.Path(), "--out", out});
+    const auto started = Clock::now();
+    ASSERT_TRUE(WaitForRows(out / "trend.csv", 3)) << recorder.Stderr();
+    recorder.Signal(SIGKILL);
+    recorder.Wait();
+    const double ran = std::chrono::duration<double>(Clock::now() - started).count();
+
+    const std::string frames = Recorder::ReadAll(out / "frames.csv");
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(frames.back(), '\n') << "a row was cut";
+    const auto rows = CsvRows(frames);
+    for (const auto& row : rows) {
+        ASSERT_EQ(row.size(), 14u);
+    }
+    // Rows reach the file at least once a second; the margin covers a busy machine.
+    EXPECT_GT(std::stod(rows.back()[1]), ran - 3.0);
+    for (const auto& row : CsvRows(Recorder::ReadAll(out / "trend.csv"))) {
+        ASSERT_EQ(row.size(), 5u);
+    }
+}
+
+TEST(RecorderArguments, HelpVersionAndBadArguments) {
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        const char* output;  // expected at the start of stdout or stderr
+    };
+    const std::vector<Case> cases{
+        {{"--help"}, 0, "usage: orteva-dazi-rec"},
+        {{"--version"}, 0, "orteva-dazi-rec "},
+        {{}, 2, "orteva-dazi-rec: --device is required"},
+        {{"--device", "/dev/null", "--avg", "3"}, 2, "orteva-dazi-rec: bad value for --avg"},
+        {{"--device", "/dev/null", "--csv", "out.csv"}, 2, "orteva-dazi-rec: bad value for --csv"},
+        {{"--device", "/dev/null", "--gain", "loud"}, 2, "orteva-dazi-rec: bad value"},
+        {{"--device", "/dev/null", "--duration", "0"}, 2, "orteva-dazi-rec: bad value"},
+        {{"--bogus"}, 2, "orteva-dazi-rec: unknown option"},
+    };
+    for (const Case& c : cases) {
+        Recorder recorder(c.arguments);
+        EXPECT_EQ(recorder.Wait(), c.status) << c.arguments.size();
+        const std::string said = c.status == 0 ? recorder.Stdout() : recorder.Stderr();
+        EXPECT_EQ(said.rfind(c.output, 0), 0u) << said;
+        if (c.status == 2) {
+            EXPECT_NE(said.find("usage: orteva-dazi-rec"), std::string::npos) << said;
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,231 @@
+// The writer thread on real files: what it writes, and how it stops on a fault.
+#include "CaptureFormat.h"
+#include "CsvFormat.h"
+#include "RecordFiles.h"
+#include "RecordTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+
+extern char** environ;
+
+namespace {
+using std::chrono::milliseconds;
+namespace fs = std::filesystem;
+
+FrameRow Frame(std::uint64_t index) {
+    FrameRow row;
+    row.frame = index;
+    row.time = milliseconds(10 * static_cast<long>(index));
+    row.type = '1';
+    row.pleth = static_cast<std::uint32_t>(index);
+    row.bar = 3;
+    row.status = 0x03;
+    row.spo2 = 98;
+    row.pulse = 60;
+    row.pi = 21;
+    return row;
+}
+
+TEST(RecordWriter, WritesEveryRecordAndFinishesTheFiles) {
+    TempFolder temp;
+    const fs::path folder = temp.Path() / "2026-01-02_03-04-05";
+    FaultCatcher faults;
+    {
+        RecordWriter writer(folder, std::chrono::system_clock::now(), faults.Handler());
+        ASSERT_TRUE(writer.Push(CaptureRead{milliseconds(3), {0x02, 0x31}}));
+        ASSERT_TRUE(writer.Push(CaptureRead{milliseconds(8), {0x03}}));
+        for (std::uint64_t index = 0; index < 150; ++index) {
+            ASSERT_TRUE(writer.Push(Frame(index)));
+        }
+        TrendSecond second;
+        second.spo2 = 98;
+        ASSERT_TRUE(writer.Push(second));
+        ASSERT_TRUE(writer.Push(RecordEvent{milliseconds(20), "Command 2AVG1", std::nullopt}));
+        writer.Finish();
+        EXPECT_FALSE(writer.Push(Frame(150)));
+    }
+    EXPECT_EQ(faults.Count(), 0u);
+
+    const auto frames = Lines(ReadText(folder / kFramesFile));
+    ASSERT_EQ(frames.size(), 151u);
+    EXPECT_EQ(frames[1], "0,0.000,1,0,3,03,0,98,60,2.1,,,,");
+    EXPECT_EQ(frames[150], "149,1.490,1,149,3,03,0,98,60,2.1,,,,");
+    EXPECT_EQ(Lines(ReadText(folder / kTrendFile)),
+              (std::vector<std::string>{"time,spo2,pulse,pi,status", "0,98,,,"}));
+
+    std::ifstream in(folder / kCaptureFile, std::ios::binary);
+    capture::Reader reader(in);
+    std::string error;
+    ASSERT_TRUE(reader.ReadHeader(error)) << error;
+    capture::Read read;
+    ASSERT_EQ(reader.Next(read, error), capture::Reader::Result::Read);
+    EXPECT_EQ(read.time, milliseconds(3));
+    EXPECT_EQ(read.bytes, (std::vector<std::uint8_t>{0x02, 0x31}));
+    ASSERT_EQ(reader.Next(read, error), capture::Reader::Result::Read);
+    EXPECT_EQ(read.bytes, std::vector<std::uint8_t>{0x03});
+    EXPECT_EQ(reader.Next(read, error), capture::Reader::Result::End);
+
+    EXPECT_GT(fs::file_size(folder / kSignalsFile), 256u);
+}
+
+TEST(RecordWriter, FlushesWhileRunning) {
+    TempFolder temp;
+    RecordWriter writer(temp.Path(), std::chrono::system_clock::now(), nullptr);
+    ASSERT_TRUE(writer.Push(Frame(0)));
+    // A killed program loses at most the last second: the row reaches the file on its own.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (Lines(ReadText(temp.Path() / kFramesFile)).size() < 2 &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(milliseconds(50));
+    }
+    EXPECT_EQ(Lines(ReadText(temp.Path() / kFramesFile)).size(), 2u);
+}
+
+// Pushes rows until the writer refuses them; the fault it reported.
+std::optional<RecordFault> RecordUntilStopped(const fs::path& folder, FaultCatcher& faults) {
+    RecordWriter writer(folder, std::chrono::system_clock::now(), faults.Handler());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (std::uint64_t index = 0; writer.Push(Frame(index)); ++index) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return std::nullopt;
+        }
+        if (index % 100 == 0) {
+            std::this_thread::sleep_for(milliseconds(5));
+        }
+    }
+    EXPECT_TRUE(writer.Stopped());
+    return faults.First();
+}
+
+TEST(RecordWriter, AFullDiskStopsTheRecordingAndKeepsWhatWasWritten) {
+    TempFolder temp;
+    fs::create_symlink("/dev/full", temp.Path() / kFramesFile);
+    FaultCatcher faults;
+    const auto fault = RecordUntilStopped(temp.Path(), faults);
+    ASSERT_TRUE(fault);
+    EXPECT_EQ(fault->file, kFramesFile);
+    EXPECT_EQ(fault->reason, std::strerror(ENOSPC));
+    EXPECT_EQ(faults.Count(), 1u);
+    EXPECT_EQ(Lines(ReadText(temp.Path() / kTrendFile)).front(), "time,spo2,pulse,pi,status");
+}
+
+TEST(RecordWriter, AFullDiskAtTheEndIsReportedForTheSignalFile) {
+    TempFolder temp;
+    fs::create_symlink("/dev/full", temp.Path() / kSignalsFile);
+    FaultCatcher faults;
+    {
+        RecordWriter writer(temp.Path(), std::chrono::system_clock::now(), faults.Handler());
+        for (std::uint64_t index = 0; index < 300; ++index) {
+            ASSERT_TRUE(writer.Push(Frame(index)));
+        }
+    }
+    const auto fault = faults.First(std::chrono::seconds(0));
+    ASSERT_TRUE(fault);
+    EXPECT_EQ(fault->file, kSignalsFile);
+    EXPECT_EQ(Lines(ReadText(temp.Path() / kFramesFile)).size(), 301u);
+}
+
+TEST(RecordWriter, AFolderThatCannotBeMadeStopsTheRecording) {
+    TempFolder temp;
+    std::ofstream(temp.Path() / "plain-file") << "x";
+    FaultCatcher faults;
+    const auto fault = RecordUntilStopped(temp.Path() / "plain-file" / "session", faults);
+    ASSERT_TRUE(fault);
+    EXPECT_NE(fault->file.find("plain-file"), std::string::npos);
+    EXPECT_EQ(fault->reason, std::strerror(ENOTDIR));
+}
+
+// Root writes into any folder, so the permission case also runs as an ordinary user.
+constexpr char kFolderVariable[] = "ORTEVA_RECORD_UNWRITABLE";
+
+TEST(RecordWriter, AnUnwritableFolderStopsTheRecording) {
+    const char* given = std::getenv(kFolderVariable);
+    if (given == nullptr && ::geteuid() == 0) {
+        TempFolder temp;
+        fs::permissions(temp.Path(), fs::perms::all);  // the ordinary user may enter and delete
+        const fs::path folder = temp.Path() / "read-only";
+        fs::create_directory(folder);
+        fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read |
+                                    fs::perms::group_exec | fs::perms::others_read |
+                                    fs::perms::others_exec);
+        const std::string filter =
+            "--gtest_filter=RecordWriter.AnUnwritableFolderStopsTheRecording";
+        const std::string variable = std::string(kFolderVariable) + "=" + folder.string();
+        std::vector<std::string> arguments{"setpriv", "--reuid=65534", "--regid=65534",
+                                           "--clear-groups", fs::read_symlink("/proc/self/exe"),
+                                           filter};
+        std::vector<char*> argv;
+        for (std::string& argument : arguments) {
+            argv.push_back(argument.data());
+        }
+        argv.push_back(nullptr);
+        std::vector<char*> env{const_cast<char*>(variable.c_str())};
+        for (char** entry = environ; *entry != nullptr; ++entry) {
+            env.push_back(*entry);
+        }
+        env.push_back(nullptr);
+        pid_t child = -1;
+        ASSERT_EQ(posix_spawnp(&child, "setpriv", nullptr, nullptr, argv.data(), env.data()), 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << "the run as an ordinary user failed";
+        return;
+    }
+    TempFolder temp;
+    fs::path folder = given != nullptr ? fs::path(given) : temp.Path() / "read-only";
+    if (given == nullptr) {
+        fs::create_directory(folder);
+        fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+    }
+    FaultCatcher faults;
+    const auto fault = RecordUntilStopped(folder, faults);
+    ASSERT_TRUE(fault);
+    EXPECT_EQ(fault->file, kFramesFile);
+    EXPECT_EQ(fault->reason, std::strerror(EACCES));
+}
+
+TEST(RecordWriter, AStalledDiskFillsTheQueueAndStopsTheRecordingWithoutBlocking) {
+    TempFolder temp;
+    // A pipe nobody reads stands in for a disk that stalls: opening it blocks the writer.
+    const fs::path fifo = temp.Path() / kFramesFile;
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    FaultCatcher faults;
+    constexpr std::size_t kCapacity = 8;
+    {
+        RecordWriter writer(temp.Path(), std::chrono::system_clock::now(), faults.Handler(),
+                            kCapacity);
+        std::size_t accepted = 0;
+        while (writer.Push(Frame(accepted)) && accepted <= kCapacity) {
+            ++accepted;
+        }
+        EXPECT_EQ(accepted, kCapacity);
+        EXPECT_TRUE(writer.Stopped());
+        const auto fault = faults.First();
+        ASSERT_TRUE(fault);
+        EXPECT_NE(fault->reason.find("does not keep up"), std::string::npos) << fault->reason;
+
+        // The disk comes back: the writer ends without writing more rows.
+        const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(reader, 0);
+        writer.Finish();
+        writer.Wait();
+        std::string header(256, '\0');
+        const ssize_t got = ::read(reader, header.data(), header.size());
+        ::close(reader);
+        EXPECT_EQ(std::string(header.data(), static_cast<std::size_t>(std::max<ssize_t>(got, 0))),
+                  csv::FramesHeader());
+    }
+    EXPECT_EQ(faults.Count(), 1u);
+}
+
+} // namespace

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "Comm.h"
+
+#include <QTest>
+
+#include <chrono>
+#include <stdexcept>
+#include <system_error>
+#include <thread>
+
+// What tests see of the channel beyond its interface: the ring's counts (read when no reader
+// runs, or on the event thread), where the reader is, and seams for faults and long pauses.
+struct CommTestPeer {
+    using ReaderState = CComm::ReaderState;
+
+    static std::uint32_t Head(const CComm& comm) { return comm.m_nRxHead; }
+    static std::uint32_t Tail(const CComm& comm) { return comm.m_nRxTail; }
+    // Before an open only: both counts at a chosen slot.
+    static void SetCounts(CComm& comm, std::uint32_t head, std::uint32_t tail) {
+        comm.m_nRxHead = head;
+        comm.m_nRxTail = tail;
+    }
+    static ReaderState State(const CComm& comm) { return comm.m_readerState.load(); }
+    static bool WaitForState(const CComm& comm, ReaderState state, int timeoutMs = 3000) {
+        return QTest::qWaitFor([&] { return State(comm) == state; }, timeoutMs);
+    }
+    // The reader has handed a batch over that the event thread has not taken yet.
+    static bool WaitForHandOver(const CComm& comm, int timeoutMs = 3000) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (!comm.m_handOver.Waiting()) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                return false;
+            }
+            std::this_thread::yield();
+        }
+        return true;
+    }
+    // Before an open only.
+    static void SetMaxPause(CComm& comm, std::chrono::microseconds pause) { comm.m_maxPause = pause; }
+    static void FailReaderStart(CComm& comm) {
+        comm.m_startReader = [](CComm&) -> std::thread {
+            throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+        };
+    }
+};

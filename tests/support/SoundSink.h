@@ -1,0 +1,228 @@
+#pragma once
+
+// A sound server of a test's own, started per test suite: it plays everything it gets into a
+// pipe in real time, and the test reads the pipe and measures the tone bursts. ALSA's
+// "default" device goes to it, so a real player is heard there.
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace sound_sink {
+constexpr int kRate = 44100;
+constexpr int kLoud = 2000;     // well above the server's silence, well below the tone
+constexpr int kQuietGapMs = 20; // silence that separates two bursts
+
+struct Burst {
+    double startMs; // from the start of the samples searched
+    double lengthMs;
+    int peak;
+    double frequencyHz;
+};
+
+// Everything the sink writes, read on a thread of its own until the reader ends.
+class PipeRecorder {
+public:
+    explicit PipeRecorder(const QString& fifo) {
+        m_fd = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        m_stop = ::eventfd(0, EFD_CLOEXEC);
+        if (m_fd >= 0 && m_stop >= 0) {
+            m_thread = std::thread([this] { Run(); });
+        }
+    }
+    ~PipeRecorder() {
+        if (m_thread.joinable()) {
+            const std::uint64_t one = 1;
+            [[maybe_unused]] const ssize_t n = ::write(m_stop, &one, sizeof one);
+            m_thread.join();
+        }
+        ::close(m_fd);
+        ::close(m_stop);
+    }
+    bool Running() const { return m_thread.joinable(); }
+
+    std::vector<std::int16_t> Samples() {
+        const std::lock_guard lock(m_mutex);
+        return m_samples;
+    }
+
+private:
+    void Run() {
+        std::vector<std::int16_t> buffer(4096);
+        for (;;) {
+            pollfd fds[] = {{m_fd, POLLIN, 0}, {m_stop, POLLIN, 0}};
+            if (::poll(fds, 2, -1) < 0 || (fds[1].revents & POLLIN)) {
+                return;
+            }
+            const ssize_t n = ::read(m_fd, buffer.data(), buffer.size() * sizeof(std::int16_t));
+            if (n > 0) {
+                const std::lock_guard lock(m_mutex);
+                m_samples.insert(m_samples.end(), buffer.begin(),
+                                 buffer.begin() + n / static_cast<ssize_t>(sizeof(std::int16_t)));
+            } else if (n == 0) {
+                // No writer right now: wait for the stop only, not spinning on end of file.
+                pollfd stop{m_stop, POLLIN, 0};
+                if (::poll(&stop, 1, 50) > 0) {
+                    return;
+                }
+            }
+        }
+    }
+
+    int m_fd = -1;
+    int m_stop = -1;
+    std::mutex m_mutex;
+    std::vector<std::int16_t> m_samples;
+    std::thread m_thread;
+};
+
+inline std::vector<Burst> FindBursts(const std::vector<std::int16_t>& samples) {
+    std::vector<Burst> bursts;
+    const std::size_t gap = kRate * kQuietGapMs / 1000;
+    std::size_t i = 0;
+    while (i < samples.size()) {
+        if (std::abs(samples[i]) < kLoud) {
+            ++i;
+            continue;
+        }
+        const std::size_t start = i;
+        std::size_t last = i;
+        for (; i < samples.size() && i - last < gap; ++i) {
+            if (std::abs(samples[i]) >= kLoud) {
+                last = i;
+            }
+        }
+        int peak = 0;
+        int crossings = 0;
+        for (std::size_t k = start; k <= last; ++k) {
+            peak = std::max(peak, std::abs(static_cast<int>(samples[k])));
+            if (k > start && (samples[k - 1] < 0) != (samples[k] < 0)) {
+                ++crossings;
+            }
+        }
+        const double lengthSeconds = static_cast<double>(last - start + 1) / kRate;
+        bursts.push_back({1000.0 * start / kRate, 1000.0 * lengthSeconds, peak,
+                          crossings / 2.0 / lengthSeconds});
+    }
+    return bursts;
+}
+
+// A sound server of this test alone, with one sink that writes into a pipe in real time.
+class SoundServer {
+public:
+    SoundServer() {
+        const QString dir = m_dir.path();
+        m_socket = dir + "/native";
+        m_fifo = dir + "/sink.raw";
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", dir);
+        env.insert("PULSE_RUNTIME_PATH", dir);
+        env.insert("PULSE_STATE_PATH", dir);
+        m_process.setProcessEnvironment(env);
+        m_process.start("pulseaudio",
+                        {"-n", "--daemonize=no", "--system=false", "--exit-idle-time=-1",
+                         "--use-pid-file=false", "--disable-shm=true", "--log-target=stderr", "-L",
+                         "module-native-protocol-unix auth-anonymous=1 socket=" + m_socket, "-L",
+                         "module-pipe-sink use_system_clock_for_timing=yes format=s16le "
+                         "rate=44100 channels=1 sink_name=beep file=" +
+                             m_fifo});
+    }
+    ~SoundServer() {
+        m_process.terminate();
+        if (!m_process.waitForFinished(3000)) {
+            m_process.kill();
+            m_process.waitForFinished(3000);
+        }
+    }
+
+    // Empty when the server accepts clients; otherwise why it does not.
+    QString WaitUntilReady() {
+        if (!m_process.waitForStarted(5000)) {
+            return "pulseaudio did not start: " + m_process.errorString();
+        }
+        const bool ready = QTest::qWaitFor([this] { return Accepts(); }, 10000);
+        if (!ready) {
+            return "pulseaudio did not open " + m_socket + ":\n" +
+                   QString::fromLocal8Bit(m_process.readAll());
+        }
+        return {};
+    }
+    QString Socket() const { return m_socket; }
+    QString Fifo() const { return m_fifo; }
+    QString RuntimeDir() const { return m_dir.path(); }
+
+private:
+    bool Accepts() const {
+        if (m_process.state() != QProcess::Running) {
+            return false;
+        }
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray path = QFile::encodeName(m_socket);
+        std::strncpy(address.sun_path, path.constData(), sizeof address.sun_path - 1);
+        const bool ok =
+            ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+        ::close(fd);
+        return ok && QFile::exists(m_fifo);
+    }
+
+    QTemporaryDir m_dir;
+    QString m_socket;
+    QString m_fifo;
+    QProcess m_process;
+};
+
+class SoundSinkTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        server = new SoundServer;
+        const QString problem = server->WaitUntilReady();
+        ASSERT_TRUE(problem.isEmpty()) << "cannot run the sound server: " << problem.toStdString();
+        // ALSA's "default" device goes to the sound server that these name; ALSA reads its
+        // configuration on first use, after this.
+        qputenv("PULSE_SERVER", ("unix:" + server->Socket()).toLocal8Bit());
+        qputenv("PULSE_RUNTIME_PATH", server->RuntimeDir().toLocal8Bit());
+        recorder = new PipeRecorder(server->Fifo());
+        ASSERT_TRUE(recorder->Running()) << "cannot read the sink's pipe";
+    }
+    static void TearDownTestSuite() {
+        delete recorder;
+        recorder = nullptr;
+        delete server;
+        server = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_NE(recorder, nullptr) << "the sound server did not start";
+        m_from = recorder->Samples().size();
+    }
+
+    std::vector<Burst> BurstsSinceStart() {
+        const std::vector<std::int16_t> all = recorder->Samples();
+        return FindBursts(std::vector<std::int16_t>(all.begin() + m_from, all.end()));
+    }
+
+    static inline SoundServer* server = nullptr;
+    static inline PipeRecorder* recorder = nullptr;
+    std::size_t m_from = 0;
+};
+
+} // namespace sound_sink

@@ -1,0 +1,67 @@
+// The alarm limits in the [alarms] group of a settings file.
+#include "AlarmSettings.h"
+
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class AlarmSettingsTest : public ::testing::Test {
+protected:
+    QString Write(const QByteArray& text) {
+        const QString path = m_dir.filePath("orteva-dazi.conf");
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
+        return path;
+    }
+    QTemporaryDir m_dir;
+};
+
+TEST_F(AlarmSettingsTest, MissingGroupKeepsTheDefaults) {
+    QSettings file(Write("[ports]\nCOM1=/dev/ttyUSB0\n"), QSettings::IniFormat);
+    AlarmSettings settings;
+    EXPECT_TRUE(settings.Load(file).isEmpty());
+    EXPECT_EQ(settings, AlarmSettings{});
+    EXPECT_EQ(settings.spo2Low, (LimitSetting{90, 10}));
+    EXPECT_EQ(settings.pulseLow, (LimitSetting{50, 10}));
+    EXPECT_EQ(settings.pulseHigh, (LimitSetting{120, 10}));
+}
+
+TEST_F(AlarmSettingsTest, SavedSettingsLoadBackAndLeaveOtherGroupsAlone) {
+    const QString path = Write("[ports]\nCOM1=/dev/ttyUSB0\n");
+    AlarmSettings saved;
+    saved.spo2Low = {88, 15};
+    saved.pulseLow = {40, 0};
+    saved.pulseHigh = {140, 30};
+    {
+        QSettings file(path, QSettings::IniFormat);
+        saved.Save(file);
+    }
+    QSettings file(path, QSettings::IniFormat);
+    AlarmSettings loaded;
+    EXPECT_TRUE(loaded.Load(file).isEmpty());
+    EXPECT_EQ(loaded, saved);
+    EXPECT_EQ(file.value("ports/COM1").toString(), "/dev/ttyUSB0");
+    EXPECT_EQ(file.value("alarms/spo2_low_delay").toInt(), 15);
+}
+
+TEST_F(AlarmSettingsTest, BadValuesAreNamedAndIgnored) {
+    QSettings file(Write("[alarms]\nspo2_low=85\nspo2_low_delay=soon\npulse_low=5\n"
+                         "pulse_high= 130 \npulse_high_delay=121\n"),
+                   QSettings::IniFormat);
+    AlarmSettings settings;
+    const QStringList problems = settings.Load(file);
+    ASSERT_EQ(problems.size(), 3) << problems.join('\n').toStdString();
+    EXPECT_TRUE(problems[0].contains("spo2_low_delay=soon"));
+    EXPECT_TRUE(problems[1].contains("pulse_low=5"));
+    EXPECT_TRUE(problems[2].contains("pulse_high_delay=121"));
+    EXPECT_EQ(settings.spo2Low, (LimitSetting{85, 10}));
+    EXPECT_EQ(settings.pulseLow, (LimitSetting{50, 10}));
+    EXPECT_EQ(settings.pulseHigh, (LimitSetting{130, 10}));
+}
+
+} // namespace

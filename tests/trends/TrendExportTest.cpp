@@ -1,0 +1,56 @@
+// summary.json and the rows of events.csv.
+#include "TrendExport.h"
+#include "TrendCore.h"
+#include "TrendSeries.h"
+
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(TrendExport, SummaryHoldsTheStatisticsRoundedAndNullWhereUnknown) {
+    TrendCore core;
+    const TrendSeries series = TrendSeries().Hold(60, 97).Hold(20, 89, 95).Hold(40, 99);
+    for (const SecondReadings& second : series.seconds) {
+        core.Feed(second);
+    }
+    const QJsonObject summary = SummaryJson(core.Statistics()).object();
+    EXPECT_EQ(summary["valid_seconds"].toInt(), 120);
+    EXPECT_EQ(summary["spo2_min"].toInt(), 89);
+    EXPECT_DOUBLE_EQ(summary["spo2_mean"].toDouble(), 96.3); // 11560 / 120 = 96.33
+    EXPECT_EQ(summary["pulse_min"].toInt(), 70);
+    EXPECT_EQ(summary["pulse_max"].toInt(), 95);
+    EXPECT_EQ(summary["seconds_below_90"].toInt(), 20);
+    EXPECT_DOUBLE_EQ(summary["share_below_90"].toDouble(), 0.1667);
+    EXPECT_EQ(summary["desaturations_3"].toInt(), 1);
+    EXPECT_EQ(summary["desaturations_4"].toInt(), 1);
+    EXPECT_DOUBLE_EQ(summary["odi_3"].toDouble(), 30.0);
+    EXPECT_DOUBLE_EQ(summary["odi_4"].toDouble(), 30.0);
+
+    const QJsonObject empty = SummaryJson(TrendStatistics{}).object();
+    EXPECT_EQ(empty["valid_seconds"].toInt(), 0);
+    for (const char* key :
+         {"spo2_min", "spo2_mean", "pulse_min", "pulse_max", "share_below_90", "odi_3", "odi_4"}) {
+        EXPECT_TRUE(empty[key].isNull()) << key;
+    }
+}
+
+TEST(TrendExport, CsvRowsQuoteOnlyWhatNeedsIt) {
+    EXPECT_EQ(EventsCsvHeader(), "time,kind,value,text");
+    const struct {
+        TrendEvent event;
+        const char* row;
+    } table[] = {
+        {{81.0, "raise:spo2-low", 88, "SpO2 low: 88%, below 90% for 10 s"},
+         "81.0,raise:spo2-low,88,\"SpO2 low: 88%, below 90% for 10 s\""},
+        {{12.5, "raise:link-lost", std::nullopt, "Link lost"}, "12.5,raise:link-lost,,Link lost"},
+        {{3.0, "desat3", 91, "a \"quoted\" word"}, "3.0,desat3,91,\"a \"\"quoted\"\" word\""},
+        {{4.0, "desat4", 90, "two\nlines"}, "4.0,desat4,90,\"two\nlines\""},
+    };
+    for (const auto& [event, row] : table) {
+        EXPECT_EQ(EventCsvRow(event).toStdString(), row);
+    }
+}
+
+} // namespace

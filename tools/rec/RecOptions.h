@@ -1,0 +1,34 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rec {
+
+struct RecOptions {
+    std::string device;  // a port name (COM1...) or a device path
+    std::string out;     // empty: a folder named after the start time in the current directory
+    bool csvToStdout = false;
+    std::optional<std::chrono::milliseconds> duration;
+    std::optional<unsigned> averaging;  // depth: 2, 4, 8 or 16
+    std::optional<bool> manualGain;
+    bool reconnect = false;
+    bool help = false;
+    bool version = false;
+};
+
+extern const char* const kRecUsageLine;
+extern const char* const kRecUsage;
+
+// Parses the arguments after the program name; on failure returns nothing and says why.
+std::optional<RecOptions> ParseRecOptions(std::span<const std::string_view> arguments,
+                                          std::string& error);
+
+// The command texts the options ask for, in the order they are sent.
+std::vector<std::string> StartCommands(const RecOptions& options);
+
+} // namespace rec

@@ -1,0 +1,55 @@
+// orteva-dazi-rec: records the sensor module without a window.
+#include "Recorder.h"
+#include "Version.h"
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+int main(int argc, char* argv[]) {
+    const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+    std::string error;
+    const auto options = rec::ParseRecOptions(arguments, error);
+    if (!options) {
+        std::fprintf(stderr, "orteva-dazi-rec: %s\n%s\n", error.c_str(), rec::kRecUsageLine);
+        return 2;
+    }
+    if (options->help) {
+        std::printf("%s\n%s", rec::kRecUsageLine, rec::kRecUsage);
+        return 0;
+    }
+    if (options->version) {
+        std::printf("orteva-dazi-rec %s\n", kOrtevaVersion);
+        return 0;
+    }
+
+    // The stop signals arrive as readable data on the event thread; every thread started later
+    // inherits the mask, so none of them is interrupted.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+    const int signalFd = signalfd(-1, &stopSignals, SFD_CLOEXEC);
+
+    QCoreApplication app(argc, argv);
+    Recorder recorder(*options, PortResolver(), options->csvToStdout ? stdout : nullptr);
+    QSocketNotifier stopRequested(signalFd, QSocketNotifier::Read);
+    QObject::connect(&stopRequested, &QSocketNotifier::activated, &recorder, [&] {
+        signalfd_siginfo info{};
+        if (read(signalFd, &info, sizeof info) == sizeof info) {
+            recorder.Stop(0);
+        }
+    });
+    if (!recorder.Start()) {
+        return Recorder::kFailed;
+    }
+    std::fprintf(stderr, "orteva-dazi-rec: recording into %s\n", recorder.Folder().c_str());
+    const int status = app.exec();
+    close(signalFd);
+    return status;
+}

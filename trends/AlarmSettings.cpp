@@ -1,0 +1,59 @@
+#include "AlarmSettings.h"
+
+#include <QSettings>
+
+#include <array>
+
+namespace {
+constexpr char kGroup[] = "alarms";
+
+struct Field {
+    const char* key;
+    int lowest;
+    int highest;
+    int& value;
+};
+
+std::array<Field, 6> FieldsOf(AlarmSettings& settings) {
+    return {{
+        {"spo2_low", kSpo2LimitLowest, kSpo2LimitHighest, settings.spo2Low.limit},
+        {"spo2_low_delay", 0, kAlarmDelayHighest, settings.spo2Low.delaySeconds},
+        {"pulse_low", kPulseLimitLowest, kPulseLimitHighest, settings.pulseLow.limit},
+        {"pulse_low_delay", 0, kAlarmDelayHighest, settings.pulseLow.delaySeconds},
+        {"pulse_high", kPulseLimitLowest, kPulseLimitHighest, settings.pulseHigh.limit},
+        {"pulse_high_delay", 0, kAlarmDelayHighest, settings.pulseHigh.delaySeconds},
+    }};
+}
+} // namespace
+
+QStringList AlarmSettings::Load(QSettings& settings) {
+    QStringList problems;
+    settings.beginGroup(kGroup);
+    for (const Field& field : FieldsOf(*this)) {
+        if (!settings.contains(field.key)) {
+            continue;
+        }
+        const QString text = settings.value(field.key).toString();
+        bool ok = false;
+        const int value = text.trimmed().toInt(&ok);
+        if (ok && value >= field.lowest && value <= field.highest) {
+            field.value = value;
+        } else {
+            problems << QStringLiteral("[%1] %2=%3 ignored: not a whole number from %4 to %5")
+                            .arg(kGroup, field.key, text)
+                            .arg(field.lowest)
+                            .arg(field.highest);
+        }
+    }
+    settings.endGroup();
+    return problems;
+}
+
+void AlarmSettings::Save(QSettings& settings) const {
+    AlarmSettings copy = *this;
+    settings.beginGroup(kGroup);
+    for (const Field& field : FieldsOf(copy)) {
+        settings.setValue(field.key, field.value);
+    }
+    settings.endGroup();
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QStringList>
+
+class QSettings;
+
+inline constexpr int kSpo2LimitLowest = 50;
+inline constexpr int kSpo2LimitHighest = 100;
+inline constexpr int kPulseLimitLowest = 20;
+inline constexpr int kPulseLimitHighest = 300;
+inline constexpr int kAlarmDelayHighest = 120;
+
+// A limit and how many seconds the reading must stay beyond it before the alarm is raised.
+struct LimitSetting {
+    int limit = 0;
+    int delaySeconds = 10;
+    bool operator==(const LimitSetting&) const = default;
+};
+
+// The alarm limits, kept in the [alarms] group of the settings file.
+struct AlarmSettings {
+    LimitSetting spo2Low{90, 10};
+    LimitSetting pulseLow{50, 10};
+    LimitSetting pulseHigh{120, 10};
+
+    // Takes the values of the [alarms] group; a missing key keeps its value, a bad one keeps
+    // it too and is named in the returned lines, one a key.
+    QStringList Load(QSettings& settings);
+    void Save(QSettings& settings) const;
+
+    bool operator==(const AlarmSettings&) const = default;
+};

@@ -1,0 +1,111 @@
+#include "TrendChart.h"
+
+#include <QChart>
+#include <QLineSeries>
+#include <QPen>
+#include <QValueAxis>
+
+#include <algorithm>
+
+namespace {
+// More points than this are drawn as the lowest and highest reading of each stretch of time, so
+// a whole day stays cheap to draw and keeps its dips.
+constexpr std::size_t kMostPoints = 1200;
+constexpr double kTenthsUpToMinutes = 10.0;
+const QColor kReadingColour(0x00, 0x60, 0xC0);
+const QColor kLimitColour(0xC0, 0x60, 0x00);
+
+std::vector<TrendPoints> Segments(const TrendPoints& points, double from, double to) {
+    const auto first =
+        std::lower_bound(points.begin(), points.end(), from,
+                         [](const auto& point, double t) { return point.first < t; });
+    const auto last = std::upper_bound(first, points.end(), to,
+                                       [](double t, const auto& point) { return t < point.first; });
+    const auto count = static_cast<std::size_t>(last - first);
+    const std::size_t stretch = std::max<std::size_t>(1, (count + kMostPoints - 1) / kMostPoints);
+
+    std::vector<TrendPoints> segments(1);
+    for (auto begin = first; begin < last;) {
+        const auto end = begin + static_cast<std::ptrdiff_t>(std::min<std::size_t>(
+                                     stretch, static_cast<std::size_t>(last - begin)));
+        auto lowest = end;
+        auto highest = end;
+        for (auto it = begin; it != end; ++it) {
+            if (!it->second) {
+                continue;
+            }
+            if (lowest == end || *it->second < *lowest->second) {
+                lowest = it;
+            }
+            if (highest == end || *it->second > *highest->second) {
+                highest = it;
+            }
+        }
+        if (lowest == end) {
+            if (!segments.back().empty()) {
+                segments.emplace_back();
+            }
+        } else {
+            segments.back().push_back(*std::min(lowest, highest));
+            if (lowest != highest) {
+                segments.back().push_back(*std::max(lowest, highest));
+            }
+        }
+        begin = end;
+    }
+    return segments;
+}
+} // namespace
+
+TrendChart::TrendChart(const QString& title, int lowest, int highest, int step, QWidget* parent)
+    : QChartView(parent), m_lowest(lowest), m_highest(highest), m_step(step) {
+    auto* chart = new QChart;
+    chart->setTitle(title);
+    chart->legend()->hide();
+    chart->setMargins(QMargins(4, 4, 4, 4));
+    setChart(chart);
+    setRenderHint(QPainter::Antialiasing);
+    setMinimumHeight(200);
+}
+
+void TrendChart::Show(const TrendPoints& points, double from, double to,
+                      const std::vector<int>& limits) {
+    QChart* chart = this->chart();
+    chart->removeAllSeries();
+    for (QAbstractAxis* axis : chart->axes()) {
+        chart->removeAxis(axis);
+        delete axis;
+    }
+    auto* time = new QValueAxis;
+    time->setRange(from / 60.0, std::max(to, from + 60.0) / 60.0);
+    // Tenths of a minute only where the span is short enough to need them.
+    time->setLabelFormat(time->max() - time->min() > kTenthsUpToMinutes ? "%.0f" : "%.1f");
+    time->setTitleText("minutes since OPEN");
+    auto* value = new QValueAxis;
+    value->setRange(m_lowest, m_highest);
+    value->setTickCount((m_highest - m_lowest) / m_step + 1);
+    value->setLabelFormat("%.0f");
+    chart->addAxis(time, Qt::AlignBottom);
+    chart->addAxis(value, Qt::AlignLeft);
+
+    const auto add = [&](QLineSeries* series) {
+        chart->addSeries(series);
+        series->attachAxis(time);
+        series->attachAxis(value);
+    };
+    for (const int limit : limits) {
+        auto* line = new QLineSeries;
+        line->setPen(QPen(kLimitColour, 1.5, Qt::DashLine));
+        line->append(time->min(), limit);
+        line->append(time->max(), limit);
+        add(line);
+    }
+    for (const TrendPoints& segment : Segments(points, from, to)) {
+        auto* line = new QLineSeries;
+        line->setPen(QPen(kReadingColour, 2.0));
+        for (const auto& [seconds, reading] : segment) {
+            line->append(seconds / 60.0, *reading);
+        }
+        add(line);
+    }
+}

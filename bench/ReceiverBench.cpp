@@ -47,7 +47,7 @@ private:
 };
 
 struct CountingOutput final : FrameReceiver::FrameOutput {
-    void PlotSample(std::uint32_t sample) override {
+    void PlotSample(std::optional<std::uint32_t> sample) override {
         benchmark::DoNotOptimize(sample);
         ++frames;
     }

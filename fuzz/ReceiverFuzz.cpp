@@ -28,7 +28,7 @@ void Check(bool condition, const char* what) {
 struct CheckingOutput final : FrameReceiver::FrameOutput {
     explicit CheckingOutput(const MonitorState& observed) : state(observed) {}
 
-    void PlotSample(std::uint32_t sample) override {
+    void PlotSample(std::optional<std::uint32_t> sample) override {
         Check(state.m_nFrameLen == FrameReceiver::kFrameDataLength,
               "decoded a frame not of 18 bytes");
         Check(state.m_bInFrame == 1, "decoded outside a frame");
@@ -36,13 +36,15 @@ struct CheckingOutput final : FrameReceiver::FrameOutput {
         std::copy_n(state.m_abFrame.begin(), frame.size(), frame.begin());
         frames.push_back(frame);
         samples.push_back(sample);
+        bars.emplace_back();
     }
-    void SetBarLevel(std::uint8_t level) override { bars.push_back(level); }
+    // Called at most once per frame, after its PlotSample.
+    void SetBarLevel(std::uint8_t level) override { bars.back() = level; }
 
     const MonitorState& state;
     std::vector<FrameBytes> frames;
-    std::vector<std::uint32_t> samples;
-    std::vector<std::uint8_t> bars;
+    std::vector<std::optional<std::uint32_t>> samples;
+    std::vector<std::optional<std::uint8_t>> bars;
 };
 
 bool IsControl(std::uint8_t byte) {
@@ -65,10 +67,16 @@ std::vector<FrameBytes> ReferenceFrames(const std::vector<std::uint8_t>& stream)
     return frames;
 }
 
-std::uint32_t ReferenceDigits(const FrameBytes& frame, unsigned position, unsigned count) {
+// A field is a number only when every character is a digit.
+std::optional<std::uint32_t> ReferenceDigits(const FrameBytes& frame, unsigned position,
+                                             unsigned count) {
     std::uint32_t value = 0;
     for (unsigned index = 0; index < count; ++index) {
-        value = value * 10 + static_cast<std::uint8_t>(frame[position + index] - 0x30);
+        const std::uint8_t character = frame[position + index];
+        if (character < '0' || character > '9') {
+            return std::nullopt;
+        }
+        value = value * 10 + (character - 0x30u);
     }
     return value;
 }
@@ -123,8 +131,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const FrameBytes& frame = output.frames[index];
         Check(output.samples[index] == ReferenceDigits(frame, FrameReceiver::kWavePosition, 4),
               "wave sample");
+        const auto bar = ReferenceDigits(frame, FrameReceiver::kBarPosition, 2);
         Check(output.bars[index] ==
-                  static_cast<std::uint8_t>(ReferenceDigits(frame, FrameReceiver::kBarPosition, 2)),
+                  (bar ? std::optional<std::uint8_t>(static_cast<std::uint8_t>(*bar)) : std::nullopt),
               "bar level");
     }
     return 0;

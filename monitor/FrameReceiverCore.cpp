@@ -34,17 +34,24 @@ std::uint8_t ReadStreamByte(MonitorState& state) {
     return byte;
 }
 
-std::uint32_t DecodeDigits(const MonitorState& state, unsigned position, unsigned count) {
+std::optional<std::uint32_t> DecodeDigits(const MonitorState& state, unsigned position,
+                                          unsigned count) {
     std::uint32_t value = 0;
     for (unsigned index = position; index < position + count; ++index) {
-        const auto digit = static_cast<std::uint8_t>(state.m_abFrame[index] - '0');
-        value = value * 10 + digit;
+        const std::uint8_t character = state.m_abFrame[index];
+        if (character < '0' || character > '9') {
+            return std::nullopt;
+        }
+        value = value * 10 + static_cast<std::uint32_t>(character - '0');
     }
     return value;
 }
 
 QString AveragingText(std::uint8_t code) {
-    switch (static_cast<int>(code) - '0') {
+    if (code < '0' || code > '9') {
+        return {};
+    }
+    switch (code - '0') {
     case 0:
         return QStringLiteral("2T");
     case 1:
@@ -83,24 +90,29 @@ bool DecodeFrame(MonitorState& state, FrameOutput& output) {
 
     const std::uint8_t type = state.m_abFrame[kTypePosition];
     output.PlotSample(DecodeDigits(state, kWavePosition, 4));
-    output.SetBarLevel(static_cast<std::uint8_t>(DecodeDigits(state, kBarPosition, 2)));
+    if (const auto bar = DecodeDigits(state, kBarPosition, 2)) {
+        output.SetBarLevel(static_cast<std::uint8_t>(*bar));
+    }
 
     state.m_byStatus = state.m_abFrame[kStatusPosition] & ~kStatusDropped;
     const bool beat = (state.m_byStatus & kStatusBeat) != 0;
 
     if (type == kTypeReadings) {
-        state.m_nPulseRate = DecodeDigits(state, kPulseRatePosition, 3);
-        state.m_nSpo2 = DecodeDigits(state, kSpo2Position, 3);
-        state.m_nPi = DecodeDigits(state, kPiPosition, 3);
+        // A field without a value is stored as no reading.
+        state.m_nPulseRate = DecodeDigits(state, kPulseRatePosition, 3).value_or(kNoReading);
+        state.m_nSpo2 = DecodeDigits(state, kSpo2Position, 3).value_or(kNoReading);
+        state.m_nPi = DecodeDigits(state, kPiPosition, 3).value_or(kNoReading);
         state.m_byOption = state.m_abFrame[kOptionPosition];
         const bool autoGainOff = (state.m_byOption & kOptionAutoGainOff) != 0;
         state.m_bAutoGainOff = autoGainOff ? 1 : 0;
         state.m_bAutoGainOn = autoGainOff ? 0 : 1;
         state.m_byFlagOk = (state.m_byOption & kOptionFlagOk) != 0 ? kMarkerSet : 0;
     } else if (type == kTypeSettings) {
-        state.m_byWaveGain = static_cast<std::uint8_t>(DecodeDigits(state, kWaveGainPosition, 3));
+        const auto gain = DecodeDigits(state, kWaveGainPosition, 3);
+        state.m_byWaveGain = static_cast<std::uint8_t>(gain.value_or(0));
+        state.m_bNoWaveGain = gain ? 0 : 1;
         state.m_strAverage = AveragingText(state.m_abFrame[kAveragePosition]);
-        state.m_nRrInterval = DecodeDigits(state, kRrIntervalPosition, 4);
+        state.m_nRrInterval = DecodeDigits(state, kRrIntervalPosition, 4).value_or(kNoReading);
         state.m_strVersion =
             VersionText(state.m_abFrame[kVersionPosition], state.m_abFrame[kVersionPosition + 1]);
     }

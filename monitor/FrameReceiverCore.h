@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 // The module's frames: STX, 18 bytes, ETX. Everything here works on plain state, so the
 // framing and decoding run without a window (tests, fuzzer, benchmark).
@@ -38,14 +39,23 @@ inline constexpr std::uint8_t kStatusDropped = 0x80 | 0x04;
 inline constexpr std::uint8_t kOptionAutoGainOff = 0x02;
 inline constexpr std::uint8_t kOptionFlagOk = 0x20;
 
-// What the window does with each accepted frame at once, before the batch ends.
+// What the window does with each accepted frame at once, before the batch ends. A frame whose
+// wave field holds no number still steps the trace, at its previous height; one whose bar field
+// holds no number leaves the bar graph where it is.
 class FrameOutput {
 public:
-    virtual void PlotSample(std::uint32_t sample) = 0;
+    virtual void PlotSample(std::optional<std::uint32_t> sample) = 0;
     virtual void SetBarLevel(std::uint8_t level) = 0;
 
 protected:
     ~FrameOutput() = default;
+};
+
+// For decoding without a window: nothing is drawn.
+class NoDrawingOutput final : public FrameOutput {
+public:
+    void PlotSample(std::optional<std::uint32_t>) override {}
+    void SetBarLevel(std::uint8_t) override {}
 };
 
 // Appends one byte to the stream ring.
@@ -93,9 +103,10 @@ template <class Decode> void FeedFramer(MonitorState& state, std::uint8_t byte, 
     }
 }
 
-// Decimal field of `count` characters at `position` of m_abFrame. Every character counts as
-// its value minus '0' taken as an unsigned byte, so nothing is rejected.
-std::uint32_t DecodeDigits(const MonitorState& state, unsigned position, unsigned count);
+// Decimal field of `count` characters at `position` of m_abFrame; nothing when a character is
+// not a digit '0'..'9' (the field then carries no value).
+std::optional<std::uint32_t> DecodeDigits(const MonitorState& state, unsigned position,
+                                          unsigned count);
 
 // Decodes the frame in m_abFrame into the state and the output; returns true on a beat.
 bool DecodeFrame(MonitorState& state, FrameOutput& output);
@@ -103,7 +114,7 @@ bool DecodeFrame(MonitorState& state, FrameOutput& output);
 // Frames every byte left in the stream ring; returns true when any frame carried a beat.
 bool DrainStream(MonitorState& state, FrameOutput& output);
 
-// Text of the averaging code character of a settings frame.
+// Text of the averaging code character of a settings frame; empty for a non-digit.
 QString AveragingText(std::uint8_t code);
 // Module version "major.minor" from its two characters.
 QString VersionText(std::uint8_t major, std::uint8_t minor);

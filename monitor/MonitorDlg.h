@@ -54,7 +54,7 @@ public:
     long OnCommReceive(std::uintptr_t wParam, std::intptr_t lParam);
     std::uint8_t ReadStreamByte();
     void DecodeFrame();
-    std::uint32_t DecodeDigits(unsigned position, unsigned count) const;
+    std::optional<std::uint32_t> DecodeDigits(unsigned position, unsigned count) const;
 
     // Device commands.
     void SendDeviceCommand(const char* text);
@@ -71,7 +71,7 @@ public:
     void OnAvg16();
 
     // Waveform trace.
-    void PlotSample(std::uint32_t sample, TraceTools& tools);
+    void PlotSample(std::optional<std::uint32_t> sample, TraceTools& tools);
 
     // Readings refresh and link watchdog.
     void OnTimer(unsigned id) override;

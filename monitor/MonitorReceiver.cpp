@@ -10,7 +10,9 @@ public:
     explicit BatchOutput(CMonitorDlg& window)
         : tools(window.ClientImage(), g_bAltColor != 0), m_window(window) {}
 
-    void PlotSample(std::uint32_t sample) override { m_window.PlotSample(sample, tools); }
+    void PlotSample(std::optional<std::uint32_t> sample) override {
+        m_window.PlotSample(sample, tools);
+    }
     void SetBarLevel(std::uint8_t level) override {
         SetProgressPos(m_window, *m_window.m_progressBar, level);
     }
@@ -64,6 +66,6 @@ void CMonitorDlg::DecodeFrame() {
     }
 }
 
-std::uint32_t CMonitorDlg::DecodeDigits(unsigned position, unsigned count) const {
+std::optional<std::uint32_t> CMonitorDlg::DecodeDigits(unsigned position, unsigned count) const {
     return FrameReceiver::DecodeDigits(*this, position, count);
 }

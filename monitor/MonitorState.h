@@ -7,7 +7,8 @@
 
 // Marker value for the link-lost latch and the FLAG bit.
 inline constexpr std::uint8_t kMarkerSet = 0xAA;
-// SpO2 and pulse rate before the first readings frame.
+// SpO2 and pulse rate before the first readings frame, and any reading whose field held no
+// number.
 inline constexpr std::uint32_t kNoReading = 0xFFFF;
 
 inline constexpr std::size_t kStreamRingSize = 40000;
@@ -22,6 +23,7 @@ struct MonitorState {
     std::uint8_t m_byFlagOk = 0;
     std::uint32_t m_nPi = 0;
     std::uint8_t m_byWaveGain = 0;
+    std::uint8_t m_bNoWaveGain = 0;  // 1: the last settings frame's gain field held no number
     std::uint8_t m_byOption = 0;
     std::uint8_t m_byStatus = 0;
     std::uint32_t m_nPulseRate = kNoReading;

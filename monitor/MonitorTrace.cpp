@@ -11,7 +11,7 @@ QRect LineBounds(const QLine& line, const QPen& pen) {
 }
 } // namespace
 
-void CMonitorDlg::PlotSample(std::uint32_t sample, TraceTools& tools) {
+void CMonitorDlg::PlotSample(std::optional<std::uint32_t> sample, TraceTools& tools) {
     const TraceStep step = StepTrace(*this, sample);
     QPainter& painter = tools.Painter();
     if (step.strip) {

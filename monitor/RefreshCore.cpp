@@ -1,6 +1,13 @@
 #include "RefreshCore.h"
 
 namespace {
+QString NoPiText() {
+    return QStringLiteral("--.--");
+}
+QString NoRrIntervalText() {
+    return QStringLiteral("----");
+}
+
 // Ticks counted in each blink phase before the next tick switches phase.
 constexpr std::uint8_t kShownTicks = 6;
 constexpr std::uint8_t kBlankTicks = 2;
@@ -59,7 +66,7 @@ bool FormatStatusAndReadings(MonitorState& state) {
         state.m_strSpo2 = FormatReading(state.m_nSpo2);
         state.m_strPulseRate = FormatReading(state.m_nPulseRate);
     }
-    state.m_strWaveGain = FormatWaveGain(state.m_byWaveGain);
+    state.m_strWaveGain = state.m_bNoWaveGain != 0 ? QString() : FormatWaveGain(state.m_byWaveGain);
     state.m_strPi = FormatPi(state.m_nPi);
     state.m_strRrInterval = FormatRrInterval(state.m_nRrInterval);
     return false;
@@ -78,10 +85,16 @@ QString FormatWaveGain(std::uint8_t gain) {
 }
 
 QString FormatPi(std::uint32_t pi) {
+    if (pi >= kReadingLimit) {
+        return NoPiText();
+    }
     return QString::asprintf("%2d.%1d", static_cast<int>(pi / 10), static_cast<int>(pi % 10));
 }
 
 QString FormatRrInterval(std::uint32_t interval) {
+    if (interval >= kReadingLimit) {
+        return NoRrIntervalText();
+    }
     return QString::asprintf("%d", static_cast<int>(interval));
 }
 
@@ -105,8 +118,8 @@ bool RefreshTick(MonitorState& state, bool connected) {
         state.m_strSpo2 = QStringLiteral("---");
         state.m_strPulseRate = QStringLiteral("---");
         state.m_strWaveGain.clear();
-        state.m_strPi = QStringLiteral("--.--");
-        state.m_strRrInterval = QStringLiteral("----");
+        state.m_strPi = NoPiText();
+        state.m_strRrInterval = NoRrIntervalText();
     }
     return true;
 }

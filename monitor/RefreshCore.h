@@ -17,7 +17,8 @@ inline constexpr std::uint8_t kStatusMoving = 0x10;
 inline constexpr std::uint8_t kStatusNoPulse = 0x20;
 inline constexpr std::uint8_t kStatusSearching = 0x40;
 
-// Readings at or above this value are not valid and show as "---".
+// Readings at or above this value are not valid and show in their no-reading form ("---" for
+// SpO2 and pulse rate, "--.--" for PI, "----" for the RR interval).
 inline constexpr std::uint32_t kReadingLimit = 0x9999;
 
 // One refresh tick on the state: the link watchdog, the blink generator and the reading and

@@ -18,7 +18,7 @@ std::int32_t ClampY(std::int32_t y, std::int32_t upperLimit) {
 }
 } // namespace
 
-TraceStep StepTrace(MonitorState& state, std::uint32_t sample) {
+TraceStep StepTrace(MonitorState& state, std::optional<std::uint32_t> sample) {
     TraceStep step;
     if (state.m_nTraceX >= kTraceWrapX) {
         state.m_nTraceX = kTraceLeft;
@@ -32,9 +32,11 @@ TraceStep StepTrace(MonitorState& state, std::uint32_t sample) {
     const int x = static_cast<int>(state.m_nTraceX);
     step.erase = QLine(x + kEraseAhead, kTraceEraseTop, x + kEraseAhead, kTraceBaseline);
 
-    g_nScaledWave = static_cast<std::int32_t>(sample * kWaveScale);
-    if (g_nScaledWave > kScaledWaveCap) {
-        g_nScaledWave = kScaledWaveCap;
+    if (sample) {
+        g_nScaledWave = static_cast<std::int32_t>(*sample * kWaveScale);
+        if (g_nScaledWave > kScaledWaveCap) {
+            g_nScaledWave = kScaledWaveCap;
+        }
     }
 
     const int fromY = state.m_nTraceY;

@@ -24,5 +24,5 @@ struct TraceStep {
 };
 
 // Advances the trace cursor of the state by one wave sample (and the statics g_nScaledWave
-// and g_bAltColor) and tells what to draw.
-TraceStep StepTrace(MonitorState& state, std::uint32_t sample);
+// and g_bAltColor) and tells what to draw. Without a sample the step keeps the last height.
+TraceStep StepTrace(MonitorState& state, std::optional<std::uint32_t> sample);

@@ -165,8 +165,9 @@ TEST(RefreshFormatTest, Edges) {
         {25, "25", " 2.5", "25"},
         {123, "123", "12.3", "123"},
         {0x9998, "39320", "3932.0", "39320"},
-        {0x9999, "---", "3932.1", "39321"},
-        {kNoReading, "---", "6553.5", "65535"},
+        // At the limit every reading shows its no-reading form, as for a field without a number.
+        {0x9999, "---", "--.--", "----"},
+        {kNoReading, "---", "--.--", "----"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(FormatReading(c.value), c.reading) << c.value;

@@ -42,8 +42,9 @@ TEST_F(FrameDecodeTest, AveragingCodes) {
     const struct {
         char code;
         const char* text;
-    } cases[] = {{'0', "2T"},  {'1', "4T"},  {'2', "8T"},  {'3', "16T"},   {'9', "16T"},
-                 {'/', "16T"}, {' ', "16T"}, {'A', "16T"}, {'\xff', "16T"}};
+    } cases[] = {{'0', "2T"}, {'1', "4T"}, {'2', "8T"}, {'3', "16T"},  {'9', "16T"},
+                 // A code that is not a digit carries no value.
+                 {'/', ""},   {' ', ""},   {'A', ""},   {'\xff', ""}};
     for (const auto& c : cases) {
         std::string body = "2030010G0152075013";
         body[FrameReceiver::kAveragePosition] = c.code;
@@ -52,26 +53,32 @@ TEST_F(FrameDecodeTest, AveragingCodes) {
     }
 }
 
-TEST_F(FrameDecodeTest, NonDigitFieldsDecodeByTheDigitRule) {
-    Decode("1051299\xff 99   ///\x20");
-    EXPECT_EQ(output.bars.back(), 99) << "the decoded bar level is not clamped";
-    EXPECT_EQ(state.m_nPulseRate, 24099u) << "a space counts as 240";
-    EXPECT_EQ(state.m_nSpo2, 240u * 111);
-    EXPECT_EQ(state.m_nPi, 255u * 111) << "'/' counts as 255";
-    EXPECT_EQ(state.m_byStatus, 0x7B) << "bits 7 and 2 are cleared";
-    EXPECT_EQ(state.m_byOption, 0x20);
-    EXPECT_EQ(state.m_byFlagOk, kMarkerSet);
-    EXPECT_EQ(state.m_bAutoGainOff, 0);
-    EXPECT_EQ(state.m_bAutoGainOn, 1);
+TEST_F(FrameDecodeTest, FieldsWithANonDigitCarryNoValueAndTheFrameIsStillAccepted) {
+    Decode("1051205K072098015B");
+    state.m_nIdleTicks = 3;
 
-    Decode("2A00099\x84"
-           "300A////xy");
-    EXPECT_EQ(output.samples.back(), 17u * 1000);
-    EXPECT_EQ(state.m_byStatus, 0);
-    EXPECT_EQ(state.m_byWaveGain, 44) << "the low 8 bits of 300";
-    EXPECT_EQ(state.m_strAverage, "16T");
-    EXPECT_EQ(state.m_nRrInterval, 255u * 1111);
-    EXPECT_EQ(state.m_strVersion, "x.y");
+    // Wave " 512", bar " 5", pulse " 99", SpO2 "9 8", PI "/15".
+    EXPECT_TRUE(Decode("1 512 5K 999 8/15B"));
+    EXPECT_EQ(output.samples, std::vector<std::uint32_t>{512});
+    EXPECT_EQ(output.stepsWithoutSample, 1) << "the trace still steps, at its previous height";
+    EXPECT_EQ(output.bars, std::vector<std::uint8_t>{5}) << "the bar graph keeps its level";
+    EXPECT_EQ(state.m_nPulseRate, kNoReading) << "not 24099";
+    EXPECT_EQ(state.m_nSpo2, kNoReading);
+    EXPECT_EQ(state.m_nPi, kNoReading);
+    EXPECT_EQ(state.m_byStatus, 0x4B);
+    EXPECT_EQ(state.m_byOption, 0x42);
+    EXPECT_EQ(state.m_nIdleTicks, 0u) << "the watchdog sees the frame";
+
+    // Gain "1 5", averaging 'x', RR interval "07 0".
+    Decode("2030010G1 5x07 013");
+    EXPECT_EQ(state.m_bNoWaveGain, 1);
+    EXPECT_TRUE(state.m_strAverage.isEmpty());
+    EXPECT_EQ(state.m_nRrInterval, kNoReading);
+    EXPECT_EQ(state.m_strVersion, "1.3");
+
+    Decode("2030010G0152075013");
+    EXPECT_EQ(state.m_bNoWaveGain, 0);
+    EXPECT_EQ(state.m_byWaveGain, 15);
 }
 
 TEST_F(FrameDecodeTest, OtherTypesOnlyUpdateTheCommonFields) {

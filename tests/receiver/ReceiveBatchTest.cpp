@@ -81,8 +81,8 @@ TEST_F(ReceiveBatchTest, BarLevelsOutsideTheRangeAreShownAtItsEnds) {
     Batch(WithBar("11") + WithBar("00"));
     EXPECT_EQ(dlg->m_progressBar->value(), 0)
         << "the display must not stay at the last valid level";
-    Batch(WithBar("  ")); // 2640: the low 8 bits are 80
-    EXPECT_EQ(dlg->m_progressBar->value(), 10);
+    Batch(WithBar("04") + WithBar("  "));
+    EXPECT_EQ(dlg->m_progressBar->value(), 4) << "a bar field without a number keeps the level";
 }
 
 TEST_F(ReceiveBatchTest, FramesDrawTheTraceAndRepaintOnlyThen) {

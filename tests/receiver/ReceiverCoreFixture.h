@@ -16,17 +16,23 @@ inline std::string Framed(std::string_view body) {
 }
 
 // Records what the window would be asked to do per frame, and how long the frame was then.
+// A step without a sample (the wave field held no number) is counted apart.
 struct RecordingOutput final : FrameReceiver::FrameOutput {
     explicit RecordingOutput(const MonitorState& observed) : state(observed) {}
 
-    void PlotSample(std::uint32_t sample) override {
-        samples.push_back(sample);
+    void PlotSample(std::optional<std::uint32_t> sample) override {
+        if (sample) {
+            samples.push_back(*sample);
+        } else {
+            ++stepsWithoutSample;
+        }
         frameLengths.push_back(state.m_nFrameLen);
     }
     void SetBarLevel(std::uint8_t level) override { bars.push_back(level); }
 
     const MonitorState& state;
     std::vector<std::uint32_t> samples;
+    int stepsWithoutSample = 0;
     std::vector<std::uint32_t> frameLengths;
     std::vector<std::uint8_t> bars;
 };

@@ -10,16 +10,11 @@
 
 namespace {
 
-struct NoDrawing final : FrameReceiver::FrameOutput {
-    void PlotSample(std::uint32_t) override {}
-    void SetBarLevel(std::uint8_t) override {}
-};
-
 // The CSV row of one 18-byte body, frame index and time 0.
 std::string RowOf(std::string_view body) {
     auto state = std::make_unique<MonitorState>();
     std::copy(body.begin(), body.end(), state->m_abFrame.begin());
-    NoDrawing output;
+    FrameReceiver::NoDrawingOutput output;
     FrameReceiver::DecodeFrame(*state, output);
     return csv::FramesRow(DescribeFrame(*state));
 }

@@ -33,10 +33,7 @@ protected:
     void DecodeOneFrame(RecordControl& control) {
         constexpr std::string_view body = "1051205K072098015B";
         std::copy(body.begin(), body.end(), state->m_abFrame.begin());
-        struct NoDrawing final : FrameReceiver::FrameOutput {
-            void PlotSample(std::uint32_t) override {}
-            void SetBarLevel(std::uint8_t) override {}
-        } output;
+        FrameReceiver::NoDrawingOutput output;
         FrameReceiver::DecodeFrame(*state, output);
         control.Frame(*state, Clock::now());
     }

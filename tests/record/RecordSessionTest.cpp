@@ -14,17 +14,13 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = RecordSession::Clock;
 
-struct NoDrawing final : FrameReceiver::FrameOutput {
-    void PlotSample(std::uint32_t) override {}
-    void SetBarLevel(std::uint8_t) override {}
-};
 
 TEST(RecordSession, RecordsFramesTrendAndEventsOfTheConnection) {
     TempFolder temp;
     const auto opened = Clock::now();
     std::vector<TrendSecond> trend;
     auto state = std::make_unique<MonitorState>();
-    NoDrawing output;
+    FrameReceiver::NoDrawingOutput output;
     const auto frame = [&](std::string_view body, Clock::duration at, RecordSession& session) {
         std::copy(body.begin(), body.end(), state->m_abFrame.begin());
         FrameReceiver::DecodeFrame(*state, output);

@@ -24,13 +24,6 @@ constexpr std::chrono::milliseconds kRefreshPeriod{100};
 constexpr unsigned kTicksBetweenReopens = 10;
 constexpr char kProgram[] = "orteva-dazi-rec";
 
-// The recorder draws nothing: the wave and the bar level go to the recording alone.
-class NoDrawing final : public FrameReceiver::FrameOutput {
-public:
-    void PlotSample(std::uint32_t) override {}
-    void SetBarLevel(std::uint8_t) override {}
-};
-
 // The channel's ring, keeping a copy of every byte the batch takes for the capture.
 class CapturingChannel {
 public:
@@ -152,15 +145,15 @@ bool Recorder::event(QEvent* event) {
 }
 
 void Recorder::OnCommReceive() {
-    const auto arrival = Clock::now();
+    const auto arrival = m_comm.LastReadTime();
     m_read.clear();
     CapturingChannel channel(m_comm, m_read);
-    FrameReceiver::TransferStream(*m_state, channel, m_comm.m_nLastRead);
+    FrameReceiver::TransferStream(*m_state, channel, m_comm.LastReadCount());
     if (!m_session) {
         return;
     }
     m_session->Read(m_read, arrival);
-    NoDrawing output;
+    FrameReceiver::NoDrawingOutput output;
     while (m_state->m_nStreamCount != 0) {
         FrameReceiver::FeedFramer(*m_state, FrameReceiver::ReadStreamByte(*m_state), [&] {
             FrameReceiver::DecodeFrame(*m_state, output);

@@ -2,7 +2,10 @@
 
 #include "BeepPlayerFactory.h"
 #include "MonitorDlg.h"
+#include "PortsDialog.h"
+#include "RecordMenu.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QStyleFactory>
 
@@ -11,6 +14,23 @@ bool CMonitorApp::InitInstance() {
     // default style at the rate the trace and the bar graph change.
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Windows")));
     CMonitorDlg dlg(m_ports, MakeBeepPlayer());
+    AddPortsItem(dlg);
+    const RecordMenu record(dlg,
+                            m_recordFolder ? std::filesystem::path(m_recordFolder->toStdString())
+                                           : RecordMenu::DefaultFolder(),
+                            m_recordFolder.has_value());
     dlg.DoModal();
     return false;
+}
+
+QAction* CMonitorApp::AddPortsItem(CMonitorDlg& dlg) {
+    // The window's own About item comes first in the context menu.
+    auto* ports = new QAction(QStringLiteral("Ports..."), &dlg);
+    ports->setShortcut(QKeySequence(Qt::ALT | Qt::Key_P));
+    QObject::connect(ports, &QAction::triggered, &dlg, [this, &dlg] {
+        PortsDialog dialog(m_ports, m_settings, m_settingsPath, &dlg);
+        dialog.exec();
+    });
+    dlg.addAction(ports);
+    return ports;
 }

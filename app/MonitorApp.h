@@ -1,13 +1,32 @@
 #pragma once
 
 #include "PortResolver.h"
+#include "Settings.h"
+
+#include <QString>
+
+#include <optional>
+
+class CMonitorDlg;
+class QAction;
 
 // The application: runs the monitor window modally; the program ends with it.
 class CMonitorApp {
 public:
-    explicit CMonitorApp(PortResolver ports) : m_ports(std::move(ports)) {}
+    // With a record folder, every connection is recorded there from the start.
+    CMonitorApp(PortResolver ports, Settings settings, QString settingsPath, bool reconnect,
+                std::optional<QString> recordFolder = std::nullopt)
+        : m_ports(std::move(ports)), m_settings(std::move(settings)),
+          m_settingsPath(std::move(settingsPath)), m_reconnect(reconnect),
+          m_recordFolder(std::move(recordFolder)) {}
     bool InitInstance();
+    // The context menu's Ports... item (Alt+P) on the window, which it makes first.
+    QAction* AddPortsItem(CMonitorDlg& dlg);
 
 private:
     PortResolver m_ports;
+    Settings m_settings;
+    QString m_settingsPath;
+    bool m_reconnect; // after --no-reconnect or reconnect=false: stay on "Err" after a replug
+    std::optional<QString> m_recordFolder;
 };

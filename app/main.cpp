@@ -1,28 +1,44 @@
 #include "CommandLine.h"
 #include "MonitorApp.h"
+#include "PortTable.h"
+#include "Settings.h"
 
 #include <QApplication>
 
+#include <cstdio>
+
 int main(int argc, char* argv[]) {
-    // --help and --device are read before the application object, so they need no display and
-    // what they print is the only output; the rest is checked once the toolkit took its own.
+    // The arguments are read before the application object, so --help, --version, --list-ports
+    // and a refused argument need no display and what they print is the only output; the rest is
+    // checked once the toolkit took its own.
     QStringList arguments;
     for (int i = 0; i < argc; ++i) {
         arguments << QString::fromLocal8Bit(argv[i]);
     }
-    if (const CommandLine early = ParseCommandLine(arguments, true); early.exitCode) {
+    CommandLine early = ParseCommandLine(arguments, true);
+    if (early.exitCode) {
         return *early.exitCode;
+    }
+    const QString settingsPath = SettingsFilePath();
+    const Settings settings = LoadSettings(settingsPath);
+    if (early.listPorts) {
+        early.ports.SetSavedMappings(settings.ports);
+        std::fputs(qPrintable(PortTable(early.ports)), stdout);
+        return 0;
     }
     // The window repaints small parts of itself many times a second. With shared-memory images
     // each repaint first waits for the X server to release the last one; plain image requests
     // need no such round trip.
     qputenv("QT_XCB_NO_MITSHM", "1");
     QApplication app(argc, argv);
-    const CommandLine commandLine = ParseCommandLine(QApplication::arguments());
+    CommandLine commandLine = ParseCommandLine(QApplication::arguments());
     if (commandLine.exitCode) {
         return *commandLine.exitCode;
     }
-    CMonitorApp monitor(commandLine.ports);
+    commandLine.ports.SetSavedMappings(settings.ports);
+    const bool reconnect = settings.reconnect && !commandLine.noReconnect;
+    CMonitorApp monitor(commandLine.ports, settings, settingsPath, reconnect,
+                        commandLine.recordFolder);
     monitor.InitInstance();
     return 0;
 }

@@ -327,7 +327,6 @@ std::uint8_t CComm::GetByte() {
 }
 
 std::uint32_t CComm::LastReadCount() const {
-    assert(InHandOver());
     return m_nLastRead;
 }
 

@@ -1,43 +1,97 @@
 #include "PortResolver.h"
 
+#include "PortDiscovery.h"
+#include "PortNames.h"
+
+#include <mutex>
+
+struct PortResolver::Shared {
+    // The Ports dialog saves on the event thread; an open may come from another thread.
+    mutable std::mutex mutex;
+    NamedPaths commandLine;
+    NamedPaths saved;
+    DeviceFinder finder = [] { return DiscoverPorts(); };
+};
+
+PortResolver::PortResolver() : m_shared(std::make_shared<Shared>()) {}
+
 QString PortResolver::LogicalName(std::uint8_t port) {
-    return port <= 200 ? QStringLiteral("COM%1").arg(port) : QStringLiteral("TELNET");
+    return ::LogicalName(port);
 }
 
 bool PortResolver::IsLogicalName(const QString& name) {
-    if (name == QLatin1String("TELNET")) {
-        return true;
-    }
-    if (!name.startsWith(QLatin1String("COM"))) {
-        return false;
-    }
-    const QString digits = name.mid(3);
-    bool ok = false;
-    const int number = digits.toInt(&ok);
-    // "COM01" is not a name the monitor ever builds.
-    return ok && number >= 1 && number <= 200 && digits == QString::number(number);
+    return ::IsLogicalName(name);
 }
 
-bool PortResolver::AddMapping(const QString& argument) {
+std::optional<PortResolver::Assignment> PortResolver::ParseMapping(const QString& argument) {
     const qsizetype equals = argument.indexOf(u'=');
     if (equals <= 0 || equals == argument.size() - 1) {
-        return false;
+        return std::nullopt;
     }
     const QString name = argument.left(equals).toUpper();
     if (!IsLogicalName(name)) {
+        return std::nullopt;
+    }
+    return Assignment{name, argument.mid(equals + 1)};
+}
+
+bool PortResolver::AddMapping(const QString& argument) {
+    const std::optional<Assignment> mapping = ParseMapping(argument);
+    if (!mapping) {
         return false;
     }
-    m_mappings[name] = argument.mid(equals + 1);
-    return true;
+    const std::lock_guard lock(m_shared->mutex);
+    return m_shared->commandLine.emplace(mapping->name, mapping->path).second;
+}
+
+NamedPaths PortResolver::CommandLineMappings() const {
+    const std::lock_guard lock(m_shared->mutex);
+    return m_shared->commandLine;
+}
+
+void PortResolver::SetSavedMappings(NamedPaths saved) {
+    const std::lock_guard lock(m_shared->mutex);
+    m_shared->saved = std::move(saved);
+}
+
+NamedPaths PortResolver::SavedMappings() const {
+    const std::lock_guard lock(m_shared->mutex);
+    return m_shared->saved;
+}
+
+void PortResolver::SetDeviceFinder(DeviceFinder finder) {
+    const std::lock_guard lock(m_shared->mutex);
+    m_shared->finder = std::move(finder);
+}
+
+std::vector<FoundDevice> PortResolver::FindDevices() const {
+    DeviceFinder finder;
+    {
+        const std::lock_guard lock(m_shared->mutex);
+        finder = m_shared->finder;
+    }
+    return finder();
+}
+
+PortMapping PortResolver::Mapping(const QString& name) const {
+    NamedPaths commandLine;
+    NamedPaths saved;
+    {
+        const std::lock_guard lock(m_shared->mutex);
+        commandLine = m_shared->commandLine;
+        saved = m_shared->saved;
+    }
+    // The enumeration is asked only when the automatic map may decide.
+    const bool automatic =
+        IsAutomaticName(name) && !commandLine.contains(name) && !saved.contains(name);
+    return MapPort(name, commandLine, saved,
+                   automatic ? FindDevices() : std::vector<FoundDevice>{});
 }
 
 std::optional<QString> PortResolver::DevicePath(std::uint8_t port) const {
-    const QString name = LogicalName(port);
-    if (const auto it = m_mappings.find(name); it != m_mappings.end()) {
-        return it->second;
+    const PortMapping mapping = Mapping(LogicalName(port));
+    if (mapping.source == MappingSource::None) {
+        return std::nullopt;
     }
-    if (port >= 1 && port <= 200) {
-        return QStringLiteral("/dev/ttyS%1").arg(port - 1);
-    }
-    return std::nullopt;
+    return mapping.path;
 }

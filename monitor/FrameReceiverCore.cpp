@@ -118,6 +118,7 @@ bool DecodeFrame(MonitorState& state, FrameOutput& output) {
     }
 
     CountSpinnerFrame(state, type);
+    output.FrameDecoded(state);
     return beat;
 }
 

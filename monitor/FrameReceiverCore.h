@@ -46,6 +46,8 @@ class FrameOutput {
 public:
     virtual void PlotSample(std::optional<std::uint32_t> sample) = 0;
     virtual void SetBarLevel(std::uint8_t level) = 0;
+    // The frame is decoded into the state, every field of it.
+    virtual void FrameDecoded(const MonitorState& /*state*/) {}
 
 protected:
     ~FrameOutput() = default;

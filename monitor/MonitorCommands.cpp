@@ -24,6 +24,9 @@ void CMonitorDlg::SendDeviceCommand(const char* text) {
     m_abCmd[kCommandFrameLength - 1] = FrameReceiver::kEtx;
     if (m_comm.WritePort(m_abCmd.data(), kCommandFrameLength) == 0) {
         ReportUnsentCommand(text, m_comm.LastWriteError());
+    } else if (m_observer != nullptr) {
+        m_observer->Command(std::string_view(text, kCommandTextLength),
+                            ConnectionObserver::Clock::now());
     }
 }
 

@@ -35,6 +35,9 @@ void CMonitorDlg::OnOpen() {
                 // The trace starts again at its left edge, in the other colour.
                 m_nTraceX = kTraceLeft;
                 g_bAltColor = g_bAltColor == 0 ? 1 : 0;
+                if (m_observer != nullptr) {
+                    m_observer->ConnectionOpened(ConnectionObserver::Clock::now());
+                }
             }
         }
     }
@@ -47,5 +50,8 @@ void CMonitorDlg::OnCloseButton() {
     if (m_comm.m_bConnected == 1) {
         m_comm.Close();
         m_nLinkLost = 0;
+        if (m_observer != nullptr) {
+            m_observer->ConnectionClosed(ConnectionObserver::Clock::now());
+        }
     }
 }

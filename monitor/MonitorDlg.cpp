@@ -13,6 +13,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QSignalBlocker>
 
 namespace {
 enum class Binding { Control, Text, SelectorText, Check };
@@ -131,8 +133,13 @@ void CMonitorDlg::ConnectEventMap() {
     auto* selector = DlgItem<QComboBox>(IDC_PORT);
     connect(selector, &QComboBox::activated, this,
             [this, selector](int index) { m_strPort = selector->itemText(index); });
-    connect(selector->lineEdit(), &QLineEdit::textEdited, this,
-            [this](const QString& text) { m_strPort = text; });
+    // Typed text selects the item it names (in any case), or nothing: OPEN opens what is shown.
+    connect(selector->lineEdit(), &QLineEdit::textEdited, this, [this, selector](const QString& text) {
+        m_strPort = text;
+        const QSignalBlocker quiet(selector);
+        selector->setCurrentIndex(selector->findText(text, Qt::MatchFixedString));
+        selector->setEditText(text);
+    });
 }
 
 bool CMonitorDlg::OnInitDialog() {
@@ -213,7 +220,10 @@ void CMonitorDlg::contextMenuEvent(QContextMenuEvent* event) {
 
 void CMonitorDlg::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        // Enter never ends the monitor.
+        // Enter presses the focused push button, as Space does; it is nobody's default.
+        if (auto* button = qobject_cast<QPushButton*>(focusWidget())) {
+            button->click();
+        }
         event->accept();
         return;
     }

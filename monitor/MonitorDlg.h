@@ -2,6 +2,7 @@
 
 #include "BeepPlayer.h"
 #include "Comm.h"
+#include "ConnectionObserver.h"
 #include "Dialog.h"
 #include "MonitorState.h"
 #include "PortResolver.h"
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QComboBox;
 class QProgressBar;
@@ -81,6 +83,9 @@ public:
     QString GetExeDirectory() const;
     void OnSoundOff();
 
+    // What the connection sees also goes to the observer (the recording), when there is one.
+    void SetConnectionObserver(ConnectionObserver* observer) { m_observer = observer; }
+
     CComm m_comm;
     QComboBox* m_cbPort = nullptr;
     QProgressBar* m_progressBar = nullptr;
@@ -102,4 +107,6 @@ private:
     // Set while a receive batch runs: its drawing objects and its beat.
     BatchOutput* m_batch = nullptr;
     std::unique_ptr<BeepPlayer> m_beepPlayer;
+    ConnectionObserver* m_observer = nullptr;
+    std::vector<std::uint8_t> m_readBytes;  // the batch's bytes, for the observer
 };

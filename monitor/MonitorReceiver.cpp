@@ -16,6 +16,11 @@ public:
     void SetBarLevel(std::uint8_t level) override {
         SetProgressPos(m_window, *m_window.m_progressBar, level);
     }
+    void FrameDecoded(const MonitorState& state) override {
+        if (m_window.m_observer != nullptr) {
+            m_window.m_observer->Frame(state, m_window.m_comm.LastReadTime());
+        }
+    }
 
     TraceTools tools;
     bool beat = false;
@@ -30,6 +35,14 @@ long CMonitorDlg::OnCommReceive(std::uintptr_t, std::intptr_t) {
     std::optional<BatchOutput> batch(std::in_place, *this);
     m_batch = &*batch;
     FrameReceiver::TransferStream(*this, m_comm, m_comm.LastReadCount());
+    if (m_observer != nullptr) {
+        // Every batch drains the stream ring, so what it holds now is this read.
+        m_readBytes.clear();
+        for (std::uint32_t index = 0; index < m_nStreamCount; ++index) {
+            m_readBytes.push_back(m_abStream[(m_nStreamOut + index) % kStreamRingSize]);
+        }
+        m_observer->Read(m_readBytes, m_comm.LastReadTime());
+    }
     batch->beat = FrameReceiver::DrainStream(*this, *batch);
     m_batch = nullptr;
 

@@ -7,8 +7,13 @@ void CMonitorDlg::OnTimer(unsigned id) {
         UpdateData(false);
         KillTimer(TIMER_BEAT);
     } else if (id == TIMER_REFRESH) {
-        if (RefreshTick(*this, m_comm.m_bConnected != 0)) {
+        const bool latched = m_nLinkLost == kMarkerSet;
+        const bool connected = m_comm.m_bConnected != 0;
+        if (RefreshTick(*this, connected)) {
             UpdateData(false);
+        }
+        if (!latched && m_nLinkLost == kMarkerSet && connected && m_observer != nullptr) {
+            m_observer->LinkLost(ConnectionObserver::Clock::now());
         }
     }
 }

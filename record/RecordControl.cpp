@@ -45,6 +45,10 @@ void RecordControl::Read(std::span<const std::uint8_t> bytes, Clock::time_point 
 }
 
 void RecordControl::Frame(const MonitorState& state, Clock::time_point arrival) {
+    if (m_session && m_linkLost) {
+        m_session->LinkRestored(arrival);
+    }
+    m_linkLost = false;
     if (m_session) {
         m_session->Frame(state, arrival);
     }
@@ -57,14 +61,9 @@ void RecordControl::Command(std::string_view text, Clock::time_point sent) {
 }
 
 void RecordControl::LinkLost(Clock::time_point at) {
+    m_linkLost = true;
     if (m_session) {
         m_session->LinkLost(at);
-    }
-}
-
-void RecordControl::LinkRestored(Clock::time_point at) {
-    if (m_session) {
-        m_session->LinkRestored(at);
     }
 }
 
@@ -89,6 +88,7 @@ void RecordControl::Begin(Clock::time_point at) {
 }
 
 void RecordControl::End(Clock::time_point at) {
+    m_linkLost = false;
     if (m_session) {
         m_session->Close(at);
         m_ending.push_back(std::move(m_session));

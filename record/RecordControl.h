@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ConnectionObserver.h"
 #include "MonitorState.h"
 #include "RecordSession.h"
 
@@ -16,9 +17,9 @@
 // The window's recording, on the event thread: on or off, the folder, and one session per
 // connection (from its opening to its closing), each in its own YYYY-MM-DD_HH-MM-SS folder.
 // The window passes on what its connection sees; nothing here needs a widget.
-class RecordControl {
+class RecordControl final : public ConnectionObserver {
 public:
-    using Clock = RecordSession::Clock;
+    using Clock = ConnectionObserver::Clock;
     // Told on the event thread when a recording stops on a fault; recording is then off.
     using FaultHandler = std::function<void(const RecordFault&)>;
 
@@ -36,13 +37,13 @@ public:
     // The folder of the running session, or nothing.
     std::optional<std::filesystem::path> SessionFolder() const;
 
-    void ConnectionOpened(Clock::time_point at);
-    void ConnectionClosed(Clock::time_point at);
-    void Read(std::span<const std::uint8_t> bytes, Clock::time_point arrival);
-    void Frame(const MonitorState& state, Clock::time_point arrival);
-    void Command(std::string_view text, Clock::time_point sent);
-    void LinkLost(Clock::time_point at);
-    void LinkRestored(Clock::time_point at);
+    void ConnectionOpened(Clock::time_point at) override;
+    void ConnectionClosed(Clock::time_point at) override;
+    void Read(std::span<const std::uint8_t> bytes, Clock::time_point arrival) override;
+    // The first frame after a lost link also marks the link restored.
+    void Frame(const MonitorState& state, Clock::time_point arrival) override;
+    void Command(std::string_view text, Clock::time_point sent) override;
+    void LinkLost(Clock::time_point at) override;
 
 private:
     void Begin(Clock::time_point at);
@@ -55,6 +56,7 @@ private:
     FaultHandler m_onFault;
     std::filesystem::path m_folder;
     bool m_enabled = false;
+    bool m_linkLost = false;
     std::unique_ptr<RecordSession> m_session;
     std::uint64_t m_sessions = 0;  // sessions begun, the running one included
     std::string m_lastName;        // the running or last session's folder name

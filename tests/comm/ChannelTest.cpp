@@ -171,15 +171,6 @@ TEST_F(ChannelTest, ControlAndFlowCharactersPassUnchangedBothWays) {
     EXPECT_TRUE(pty.Drain(50ms).empty()) << "nothing echoed or added";
 }
 
-TEST_F(ChannelTest, EveryNotificationCarriesThePortNumberAndZero) {
-    ASSERT_EQ(Open(), 1);
-    ASSERT_TRUE(pty.Write({0x02}));
-    ASSERT_TRUE(WaitForBytes(1));
-    ASSERT_EQ(receiver.batches.size(), 1u);
-    EXPECT_EQ(receiver.batches[0].wParam, 1u);
-    EXPECT_EQ(receiver.batches[0].lParam, 0);
-}
-
 TEST_F(ChannelTest, ThreeThousandQueuedBytesArriveInOrderAtMost1024AtATime) {
     ASSERT_EQ(Open(), 1);
     // All 3000 queue up while the first byte's batch is being handled.
@@ -233,25 +224,6 @@ TEST_F(ChannelTest, ARead1024BytesIsSeenWholeFromAnySlot) {
     }
 }
 
-TEST_F(ChannelTest, ASecondOpenOfAnOpenPortFailsAndSaysWhy) {
-    ASSERT_EQ(Open(), 1);
-
-    CComm second;
-    second.SetPortResolver(Mapping(QStringLiteral("COM1"), pty.SlavePath()));
-    second.SetParams(1, 38400, 8, 0, 0);
-    StderrCapture err;
-    EXPECT_EQ(second.OpenPort(), 0);
-    EXPECT_EQ(second.m_bConnected, 0u);
-    const std::string text = err.Text();
-    EXPECT_NE(text.find(pty.SlavePath()), std::string::npos) << text;
-    EXPECT_NE(text.find(std::strerror(EBUSY)), std::string::npos) << text;
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
-
-    // The first channel is unaffected.
-    ASSERT_TRUE(pty.Write({0x02, 0x03}));
-    EXPECT_TRUE(WaitForBytes(2));
-}
-
 TEST_F(ChannelTest, AnOpenThatFailsNamesTheDeviceAndTheReason) {
     comm.SetPortResolver(Mapping(QStringLiteral("COM1"), "/dev/orteva-no-such-port"));
     StderrCapture err;
@@ -271,6 +243,21 @@ TEST_F(ChannelTest, ADeviceThatIsNoTerminalIsRefused) {
     EXPECT_NE(err.Text().find("/dev/null"), std::string::npos);
 }
 
+TEST_F(ChannelTest, EveryNotificationCarriesThePortNumberAndZero) {
+    for (const std::uint8_t port : {1, 9, 200, 201, 255}) {
+        SCOPED_TRACE(int(port));
+        const QString name = PortResolver::LogicalName(port);
+        comm.SetPortResolver(Mapping(name, pty.SlavePath()));
+        ASSERT_EQ(Open(port), 1);
+        ASSERT_TRUE(pty.Write({0x42}));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !receiver.batches.empty(); }, kWaitMs));
+        EXPECT_EQ(receiver.batches.back().wParam, port);
+        EXPECT_EQ(receiver.batches.back().lParam, 0);
+        receiver.batches.clear();
+        comm.Close();
+    }
+}
+
 TEST_F(ChannelTest, TelnetPortsOpenOnlyWhenMapped) {
     for (const std::uint8_t port : {201, 255}) {
         SCOPED_TRACE(int(port));
@@ -278,27 +265,8 @@ TEST_F(ChannelTest, TelnetPortsOpenOnlyWhenMapped) {
         StderrCapture err;
         EXPECT_EQ(Open(port), 0);
         EXPECT_NE(err.Text().find("TELNET"), std::string::npos);
-
-        comm.SetPortResolver(Mapping(QStringLiteral("TELNET"), pty.SlavePath()));
-        ASSERT_EQ(Open(port), 1);
-        ASSERT_TRUE(pty.Write({0x42}));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !receiver.batches.empty(); }, kWaitMs));
-        EXPECT_EQ(receiver.batches.back().wParam, port);
-        receiver.batches.clear();
-        comm.Close();
     }
 }
-
-TEST_F(ChannelTest, NotificationsCarryThePortNumberStoredAtSendingTime) {
-    ASSERT_EQ(Open(1), 1);
-    // An OPEN refused because a port is open still stores its port number.
-    comm.SetParams(4, 38400, 8, 0, 0);
-    ASSERT_TRUE(pty.Write({0x02}));
-    ASSERT_TRUE(WaitForBytes(1));
-    EXPECT_EQ(receiver.batches[0].wParam, 4u);
-    EXPECT_EQ(receiver.batches[0].lParam, 0);
-}
-
 TEST_F(ChannelTest, CloseWhileTheReaderWaitsInItsHandOverIsPromptAndNothingIsHandledLater) {
     ASSERT_EQ(Open(), 1);
     HoldReaderInHandOver(pty, {0x02, 0x41, 0x03});

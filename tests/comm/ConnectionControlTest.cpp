@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFocusEvent>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -231,8 +232,14 @@ TEST_F(ConnectionTest, ASecondMonitorCannotOpenThePortTheFirstHolds) {
     EXPECT_EQ(boxes, QStringList{QStringLiteral("Com_Port 1 Open Fail")});
     EXPECT_NE(text.find(pty.SlavePath()), std::string::npos) << text;
     EXPECT_NE(text.find(std::strerror(EBUSY)), std::string::npos) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
     EXPECT_EQ(second->m_comm.m_bConnected, 0u);
     second->Destroy();
+
+    // The first monitor is unaffected.
+    const std::uint8_t command[7] = {0x02, 'A', '0', '0', '0', '4', 0x03};
+    EXPECT_EQ(dlg->m_comm.WritePort(command, 7), 1);
+    EXPECT_EQ(pty.Read(7), std::vector<std::uint8_t>(command, command + 7));
 }
 
 TEST_F(ConnectionTest, DestroyingTheWindowReleasesThePortAndStopsItsTimers) {
@@ -260,4 +267,25 @@ TEST_F(ConnectionTest, ASecondSetUpOfTheWindowConnectsEveryHandlerOnce) {
     const auto items = std::count_if(dlg->actions().cbegin(), dlg->actions().cend(),
                                      [&](const QAction* action) { return action->text() == about; });
     EXPECT_EQ(items, 1);
+}
+
+TEST_F(ConnectionTest, TypedTextChoosesThePortItNamesOrNone) {
+    struct Case {
+        const char* typed;
+        std::uint8_t port;
+    };
+    auto* selector = dlg->DlgItem<QComboBox>(IDC_PORT);
+    for (const Case c : {Case{"COM3", 3}, Case{"com7", 7}, Case{"Com1", 1}, Case{"COM12", 255},
+                         Case{"/dev/ttyUSB0", 255}, Case{"select port", 0}}) {
+        SCOPED_TRACE(c.typed);
+        selector->setCurrentIndex(5);
+        selector->setFocus();
+        selector->lineEdit()->selectAll();
+        QTest::keyClicks(selector->lineEdit(), c.typed);
+        QFocusEvent lost(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(selector, &lost);
+        EXPECT_EQ(dlg->m_byPort, c.port);
+        EXPECT_EQ(dlg->m_strPort.compare(c.typed, Qt::CaseInsensitive), 0) << "what is shown";
+        EXPECT_EQ(selector->currentText(), dlg->m_strPort);
+    }
 }

@@ -1,52 +1,81 @@
 #include "CommTestSupport.h"
 #include "CommandLine.h"
+#include "FoundDevices.h"
 #include "PortResolver.h"
+#include "Version.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
+#include <QTemporaryDir>
+
 #include <algorithm>
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace {
 struct NameCase {
     std::uint8_t port;
     const char* logicalName;
-    std::optional<const char*> path;
 };
 
 // Counts the lines of a text, a last line without its newline included.
 long Lines(const std::string& text) {
     return std::count(text.begin(), text.end(), '\n') + (!text.empty() && text.back() != '\n');
 }
+
+// A resolver that finds the given devices instead of the system's.
+PortResolver WithDevices(std::shared_ptr<std::vector<FoundDevice>> found) {
+    PortResolver ports;
+    ports.SetDeviceFinder([found = std::move(found)] { return *found; });
+    return ports;
+}
+
 } // namespace
 
-TEST(PortNames, NumbersGiveComNamesAndTelnetAndTheirDefaultDevices) {
-    const PortResolver ports;
-    for (const NameCase& c : {NameCase{1, "COM1", "/dev/ttyS0"}, NameCase{9, "COM9", "/dev/ttyS8"},
-                              NameCase{200, "COM200", "/dev/ttyS199"},
-                              NameCase{201, "TELNET", std::nullopt},
-                              NameCase{255, "TELNET", std::nullopt}}) {
+TEST(PortNames, NumbersGiveComNamesAndTelnetAndNothingWithoutADevice) {
+    const PortResolver ports = WithDevices(std::make_shared<std::vector<FoundDevice>>());
+    for (const NameCase& c : {NameCase{1, "COM1"}, NameCase{9, "COM9"}, NameCase{200, "COM200"},
+                              NameCase{201, "TELNET"}, NameCase{255, "TELNET"}}) {
         SCOPED_TRACE(int(c.port));
         EXPECT_EQ(PortResolver::LogicalName(c.port), QString::fromLatin1(c.logicalName));
-        const std::optional<QString> path = ports.DevicePath(c.port);
-        ASSERT_EQ(path.has_value(), c.path.has_value());
-        if (path) {
-            EXPECT_EQ(*path, QString::fromLatin1(*c.path));
-        }
+        EXPECT_EQ(ports.DevicePath(c.port), std::nullopt);
     }
 }
 
-TEST(PortNames, AMappingWinsForItsNameOnly) {
-    PortResolver ports;
+TEST(PortNames, AMappingWinsForItsNameOnlyAndOnce) {
+    PortResolver ports = WithDevices(std::make_shared<std::vector<FoundDevice>>());
     ASSERT_TRUE(ports.AddMapping(QStringLiteral("com1=/dev/ttyUSB0")));
     ASSERT_TRUE(ports.AddMapping(QStringLiteral("TELNET=/dev/pts/7")));
     EXPECT_EQ(ports.DevicePath(1), QStringLiteral("/dev/ttyUSB0"));
-    EXPECT_EQ(ports.DevicePath(2), QStringLiteral("/dev/ttyS1"));
+    EXPECT_EQ(ports.DevicePath(2), std::nullopt);
     EXPECT_EQ(ports.DevicePath(201), QStringLiteral("/dev/pts/7"));
     EXPECT_EQ(ports.DevicePath(255), QStringLiteral("/dev/pts/7"));
-    // The later mapping of a name replaces the earlier one.
-    ASSERT_TRUE(ports.AddMapping(QStringLiteral("COM1=/dev/ttyACM0")));
-    EXPECT_EQ(ports.DevicePath(1), QStringLiteral("/dev/ttyACM0"));
+    // A second mapping of a name is refused; the first stays.
+    EXPECT_FALSE(ports.AddMapping(QStringLiteral("COM1=/dev/ttyACM0")));
+    EXPECT_EQ(ports.DevicePath(1), QStringLiteral("/dev/ttyUSB0"));
+}
+
+TEST(PortNames, EachOpenResolvesWithTheDevicesAndSavedMapOfThatMoment) {
+    auto found = std::make_shared<std::vector<FoundDevice>>();
+    PortResolver ports = WithDevices(found);
+    const PortResolver channelCopy = ports; // the channel keeps a copy
+    EXPECT_EQ(channelCopy.Mapping(QStringLiteral("COM1")), PortMapping{});
+
+    // An adapter plugged in after the start is COM1 at the next open.
+    found->push_back(Adapter("/dev/ttyUSB0", "/dev/serial/by-id/usb-A-if00-port0"));
+    EXPECT_EQ(channelCopy.Mapping(QStringLiteral("COM1")),
+              (PortMapping{QStringLiteral("/dev/serial/by-id/usb-A-if00-port0"),
+                           MappingSource::Automatic}));
+
+    // A saved map set on one copy reaches the other.
+    ports.SetSavedMappings({{QStringLiteral("COM1"), QStringLiteral("/dev/ttyS4")}});
+    EXPECT_EQ(channelCopy.Mapping(QStringLiteral("COM1")),
+              (PortMapping{QStringLiteral("/dev/ttyS4"), MappingSource::Saved}));
+    EXPECT_EQ(channelCopy.DevicePath(2), QStringLiteral("/dev/serial/by-id/usb-A-if00-port0"));
 }
 
 TEST(PortNames, MalformedMappingsAreRefused) {
@@ -59,13 +88,22 @@ TEST(PortNames, MalformedMappingsAreRefused) {
 
 TEST(CommandLine, DeviceOptionsBecomeMappings) {
     StderrCapture err;
-    const CommandLine line = ParseCommandLine({QStringLiteral("orteva-dazi"), QStringLiteral("--device"),
-                                               QStringLiteral("COM1=/dev/ttyUSB0"),
-                                               QStringLiteral("--device=COM2=/dev/ttyUSB1")});
+    const CommandLine line = ParseCommandLine(
+        {QStringLiteral("orteva-dazi"), QStringLiteral("--device"),
+         QStringLiteral("COM1=/dev/ttyUSB0"), QStringLiteral("--device=COM2=/dev/ttyUSB1")});
     EXPECT_FALSE(line.exitCode.has_value());
     EXPECT_EQ(line.ports.DevicePath(1), QStringLiteral("/dev/ttyUSB0"));
     EXPECT_EQ(line.ports.DevicePath(2), QStringLiteral("/dev/ttyUSB1"));
+    EXPECT_FALSE(line.listPorts);
+    EXPECT_FALSE(line.noReconnect);
     EXPECT_TRUE(err.Text().empty());
+
+    const CommandLine flags =
+        ParseCommandLine({QStringLiteral("orteva-dazi"), QStringLiteral("--no-reconnect"),
+                          QStringLiteral("--list-ports")});
+    EXPECT_FALSE(flags.exitCode.has_value());
+    EXPECT_TRUE(flags.listPorts);
+    EXPECT_TRUE(flags.noReconnect);
 }
 
 TEST(CommandLine, ABadArgumentStopsWithOneUsageLineAndStatusTwo) {
@@ -73,10 +111,13 @@ TEST(CommandLine, ABadArgumentStopsWithOneUsageLineAndStatusTwo) {
          {QStringList{QStringLiteral("--device"), QStringLiteral("COM1")},
           QStringList{QStringLiteral("--device")},
           QStringList{QStringLiteral("--device=FOO=/dev/x")},
+          QStringList{QStringLiteral("--device"), QStringLiteral("COM1=/dev/a"),
+                      QStringLiteral("--device=com1=/dev/b")},
           QStringList{QStringLiteral("--frobnicate")}}) {
         SCOPED_TRACE(arguments.join(u' ').toStdString());
         StderrCapture err;
-        const CommandLine line = ParseCommandLine(QStringList{QStringLiteral("orteva-dazi")} + arguments);
+        const CommandLine line =
+            ParseCommandLine(QStringList{QStringLiteral("orteva-dazi")} + arguments);
         const std::string text = err.Text();
         EXPECT_EQ(line.exitCode, 2);
         EXPECT_EQ(Lines(text), 1) << text;
@@ -103,26 +144,84 @@ TEST(CommandLine, TheToolkitsOwnOptionsAreLeftForItBeforeItStarts) {
     EXPECT_EQ(Lines(refused.Text()), 1);
 }
 
-TEST(CommandLine, TheProgramRefusesABadDeviceAndExplainsHelp) {
-    // No display of any kind: neither answer may need one.
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
-        environment.remove(QString::fromLatin1(name));
+// The monitor itself, run without a display of any kind: none of these answers may need one.
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_config.isValid());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+            environment.remove(QString::fromLatin1(name));
+        }
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config.path());
+        m_program.setProcessEnvironment(environment);
     }
-    QProcess program;
-    program.setProcessEnvironment(environment);
-    program.start(QStringLiteral(ORTEVA_MONITOR_EXE), {QStringLiteral("--device"), QStringLiteral("nonsense")});
-    ASSERT_TRUE(program.waitForFinished(10000));
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program.exitCode(), 2);
-    const std::string err = program.readAllStandardError().toStdString();
-    EXPECT_EQ(Lines(err), 1) << err;
-    EXPECT_NE(err.find("usage:"), std::string::npos) << err;
 
-    program.start(QStringLiteral(ORTEVA_MONITOR_EXE),
-                  {QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("--help")});
-    ASSERT_TRUE(program.waitForFinished(10000));
-    EXPECT_EQ(program.exitCode(), 0);
-    const QString help = QString::fromLocal8Bit(program.readAllStandardOutput());
-    EXPECT_TRUE(help.contains(QStringLiteral("--device NAME=PATH"))) << help.toStdString();
+    // Runs the monitor to its end; its exit status.
+    int Run(const QStringList& arguments) {
+        m_program.start(QStringLiteral(ORTEVA_MONITOR_EXE), arguments);
+        EXPECT_TRUE(m_program.waitForFinished(10000));
+        EXPECT_EQ(m_program.exitStatus(), QProcess::NormalExit);
+        out = QString::fromLocal8Bit(m_program.readAllStandardOutput());
+        err = m_program.readAllStandardError().toStdString();
+        return m_program.exitCode();
+    }
+
+    QString ConfigFile() const {
+        return m_config.filePath(QStringLiteral("orteva-dazi/orteva-dazi.conf"));
+    }
+
+    QString out;
+    std::string err;
+
+private:
+    QTemporaryDir m_config;
+    QProcess m_program;
+};
+
+TEST_F(ProgramTest, ABadArgumentIsRefusedAndHelpAndVersionAnswer) {
+    for (const QStringList& arguments :
+         {QStringList{QStringLiteral("--device"), QStringLiteral("nonsense")},
+          QStringList{QStringLiteral("--device=COM2=/dev/a"),
+                      QStringLiteral("--device=COM2=/dev/b")}}) {
+        SCOPED_TRACE(arguments.join(u' ').toStdString());
+        EXPECT_EQ(Run(arguments), 2);
+        EXPECT_EQ(Lines(err), 1) << err;
+        EXPECT_NE(err.find("usage:"), std::string::npos) << err;
+    }
+
+    EXPECT_EQ(
+        Run({QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("--help")}),
+        0);
+    EXPECT_TRUE(out.contains(QStringLiteral("--device NAME=PATH"))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("--list-ports"))) << out.toStdString();
+
+    EXPECT_EQ(Run({QStringLiteral("--version")}), 0);
+    EXPECT_EQ(out, QStringLiteral("orteva-dazi %1\n").arg(QString::fromLatin1(kOrtevaVersion)));
+}
+
+TEST_F(ProgramTest, ListPortsShowsEveryNameWithItsSourceAndReadsTheSettingsFile) {
+    QDir().mkpath(QFileInfo(ConfigFile()).absolutePath());
+    QFile file(ConfigFile());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[ports]\nCOM2=/dev/orteva-saved\nCOM3=relative\n");
+    file.close();
+
+    EXPECT_EQ(Run({QStringLiteral("--list-ports"), QStringLiteral("--device"),
+                   QStringLiteral("COM5=/dev/orteva-given")}),
+              0);
+    const QStringList lines = out.split(u'\n');
+    ASSERT_GE(lines.size(), 11) << out.toStdString();
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("PORT"))) << out.toStdString();
+    const auto row = [&](int port) { return lines[port].simplified(); };
+    EXPECT_EQ(row(2), QStringLiteral("COM2 /dev/orteva-saved saved"));
+    EXPECT_EQ(row(5), QStringLiteral("COM5 /dev/orteva-given command line"));
+    for (int port = 1; port <= 9; ++port) {
+        EXPECT_TRUE(row(port).startsWith(QStringLiteral("COM%1 ").arg(port)))
+            << row(port).toStdString();
+    }
+    EXPECT_EQ(lines[10], QString());
+    // The line the settings file cost, and no other.
+    EXPECT_EQ(Lines(err), 1) << err;
+    EXPECT_NE(err.find("COM3"), std::string::npos) << err;
 }

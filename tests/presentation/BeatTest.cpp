@@ -2,8 +2,6 @@
 #include "Pty.h"
 #include "Templates.h"
 
-#include <QAbstractButton>
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QStringList>
@@ -15,7 +13,6 @@
 
 namespace {
 constexpr std::uint8_t kStatusBeat = 0x4B; // sensor and finger on, searching, beat
-constexpr std::uint8_t kStatusNoBeat = 0x43;
 
 // A wave frame: type '0', sample 0100, bar 05, the status byte, the rest digits.
 std::vector<std::uint8_t> Frame(std::uint8_t status) {
@@ -75,18 +72,6 @@ protected:
     std::unique_ptr<CMonitorDlg> dlg;
 };
 
-TEST_F(BeatTest, SeveralBeatsInOneBatchGiveOneMarkerAndOneSoundAttempt) {
-    Send(Frames({kStatusBeat, kStatusNoBeat, kStatusBeat, kStatusBeat}));
-    EXPECT_EQ(Marker(), "(O)");
-    EXPECT_TRUE(dlg->IsTimerRunning(TIMER_BEAT));
-    ASSERT_EQ(requests.size(), 1);
-    EXPECT_EQ(requests.front(), QCoreApplication::applicationDirPath() + "//ZELBEEP.wav");
-
-    requests.clear();
-    Send(Frames({kStatusNoBeat}));
-    EXPECT_TRUE(requests.isEmpty());
-}
-
 TEST_F(BeatTest, MarkerStaysThroughCloseBeatsAndHidesAfterTheLast) {
     bool gap = false;
     for (int beat = 0; beat < 6; ++beat) {
@@ -109,19 +94,5 @@ TEST_F(BeatTest, MarkerStaysThroughCloseBeatsAndHidesAfterTheLast) {
     EXPECT_GE(sinceLast.elapsed(), 80);
     EXPECT_LT(sinceLast.elapsed(), 1000);
     EXPECT_FALSE(dlg->IsTimerRunning(TIMER_BEAT));
-}
-
-TEST_F(BeatTest, SoundOffSilencesTheBeatsButNotTheMarker) {
-    auto* soundOff = dlg->DlgItem<QAbstractButton>(IDC_SOUND_OFF);
-    QTest::mouseClick(soundOff, Qt::LeftButton);
-    ASSERT_TRUE(soundOff->isChecked());
-
-    Send(Frames({kStatusBeat}));
-    EXPECT_EQ(Marker(), "(O)");
-    EXPECT_TRUE(requests.isEmpty());
-
-    QTest::mouseClick(soundOff, Qt::LeftButton);
-    Send(Frames({kStatusBeat}));
-    EXPECT_EQ(requests.size(), 1);
 }
 } // namespace

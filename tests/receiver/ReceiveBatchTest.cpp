@@ -40,21 +40,36 @@ TEST_F(ReceiveBatchTest, ExampleFramesReachTheControlsAtTheEndOfTheBatch) {
     EXPECT_EQ(beeps, 1) << "no beat, no beep";
 }
 
-TEST_F(ReceiveBatchTest, SeveralBeatsInOneBatchGiveOneBeep) {
-    Batch(WithBar("01", true) + WithBar("02") + WithBar("03", true));
-    EXPECT_EQ(beeps, 1);
-    EXPECT_EQ(dlg->m_strBeep, "(O)");
-    EXPECT_EQ(dlg->m_progressBar->value(), 3) << "the bar follows the last frame";
-}
-
-TEST_F(ReceiveBatchTest, SoundOffReadAtTheBatchStartSilencesTheBeat) {
-    // A click reaches the member only with the batch's reading exchange.
-    Item<QAbstractButton>(IDC_SOUND_OFF)->setChecked(true);
-    Batch(WithBar("01", true));
-    EXPECT_EQ(dlg->m_bSoundOff, 1);
-    EXPECT_EQ(beeps, 0);
-    EXPECT_EQ(Item<QLabel>(IDC_BEEP)->text(), "(O)");
-    EXPECT_TRUE(dlg->IsTimerRunning(TIMER_BEAT));
+TEST_F(ReceiveBatchTest, BeatsShowTheMarkerAndAskForOneBeepPerBatchUnlessSoundIsOff) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool soundOff;
+        int beeps;
+        const char* marker;
+    };
+    const Case cases[] = {
+        {"one beat", WithBar("01", true), false, 1, "(O)"},
+        {"several beats", WithBar("01", true) + WithBar("02") + WithBar("03", true), false, 1, "(O)"},
+        {"no beat", WithBar("01") + WithBar("02"), false, 0, ""},
+        // SOUND OFF reaches the member with the batch's reading exchange.
+        {"sound off", WithBar("01", true) + WithBar("02", true), true, 0, "(O)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        beeps = 0;
+        dlg->m_strBeep.clear();
+        dlg->UpdateData(false);
+        dlg->KillTimer(TIMER_BEAT);
+        Item<QAbstractButton>(IDC_SOUND_OFF)->setChecked(c.soundOff);
+        Batch(c.bytes);
+        EXPECT_EQ(dlg->m_bSoundOff, c.soundOff ? 1 : 0);
+        EXPECT_EQ(beeps, c.beeps);
+        EXPECT_EQ(Item<QLabel>(IDC_BEEP)->text(), c.marker);
+        EXPECT_EQ(dlg->IsTimerRunning(TIMER_BEAT), *c.marker != '\0');
+    }
+    EXPECT_EQ(beepFile, QCoreApplication::applicationDirPath() + "//ZELBEEP.wav");
+    EXPECT_EQ(dlg->m_progressBar->value(), 2) << "the bar follows the last frame";
 }
 
 TEST_F(ReceiveBatchTest, BatchWithoutACompleteFrameStillExchanges) {

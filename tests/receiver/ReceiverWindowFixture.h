@@ -15,11 +15,15 @@
 #include <memory>
 #include <string_view>
 
-// Counts the beeps the window asks for instead of playing them.
+// Counts the beeps the window asks for instead of playing them, and keeps the last file asked.
 struct RecordingBeepPlayer final : BeepPlayer {
-    explicit RecordingBeepPlayer(int& plays) : count(plays) {}
-    void Play(const QString&) override { ++count; }
+    RecordingBeepPlayer(int& plays, QString& lastPath) : count(plays), path(lastPath) {}
+    void Play(const QString& file) override {
+        ++count;
+        path = file;
+    }
     int& count;
+    QString& path;
 };
 
 // A monitor window on the offscreen platform, its COM1 mapped to a pseudo-terminal; warning
@@ -30,7 +34,7 @@ protected:
         SetMessageBoxHook([this](const QString& text, const QString&) { boxes << text; });
         PortResolver ports;
         ports.AddMapping(QStringLiteral("COM1=") + QString::fromStdString(pty.SlavePath()));
-        dlg = std::make_unique<CMonitorDlg>(ports, std::make_unique<RecordingBeepPlayer>(beeps));
+        dlg = std::make_unique<CMonitorDlg>(ports, std::make_unique<RecordingBeepPlayer>(beeps, beepFile));
         dlg->Create();
         g_nSpinCount = 0;
         g_nSpinState = 0;
@@ -65,4 +69,5 @@ protected:
     std::unique_ptr<CMonitorDlg> dlg;
     QStringList boxes;
     int beeps = 0;
+    QString beepFile;
 };

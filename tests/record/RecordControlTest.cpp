@@ -21,15 +21,6 @@ std::size_t FolderCount(const fs::path& folder) {
 
 class RecordControlTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "record_tests";
-        static char* argv[] = {name, nullptr};
-        if (QCoreApplication::instance() == nullptr) {
-            s_app = std::make_unique<QCoreApplication>(argc, argv);
-        }
-    }
-
     void DecodeOneFrame(RecordControl& control) {
         constexpr std::string_view body = "1051205K072098015B";
         std::copy(body.begin(), body.end(), state->m_abFrame.begin());
@@ -38,7 +29,6 @@ protected:
         control.Frame(*state, Clock::now());
     }
 
-    static inline std::unique_ptr<QCoreApplication> s_app;
     TempFolder temp;
     std::unique_ptr<MonitorState> state = std::make_unique<MonitorState>();
 };

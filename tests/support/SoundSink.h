@@ -5,7 +5,6 @@
 // "default" device goes to it, so a real player is heard there.
 #include <QCoreApplication>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -13,15 +12,21 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <spawn.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -124,44 +129,77 @@ inline std::vector<Burst> FindBursts(const std::vector<std::int16_t>& samples) {
     return bursts;
 }
 
-// A sound server of this test alone, with one sink that writes into a pipe in real time.
+// A sound server of this test alone, with one sink that writes into a pipe in real time. It is
+// spawned rather than started through QProcess, whose vfork child would leave the thread
+// sanitizer blind to the main thread's locks.
 class SoundServer {
 public:
     SoundServer() {
         const QString dir = m_dir.path();
         m_socket = dir + "/native";
         m_fifo = dir + "/sink.raw";
-        m_process.setProcessChannelMode(QProcess::MergedChannels);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", dir);
-        env.insert("PULSE_RUNTIME_PATH", dir);
-        env.insert("PULSE_STATE_PATH", dir);
-        m_process.setProcessEnvironment(env);
-        m_process.start("pulseaudio",
-                        {"-n", "--daemonize=no", "--system=false", "--exit-idle-time=-1",
-                         "--use-pid-file=false", "--disable-shm=true", "--log-target=stderr", "-L",
-                         "module-native-protocol-unix auth-anonymous=1 socket=" + m_socket, "-L",
-                         "module-pipe-sink use_system_clock_for_timing=yes format=s16le "
-                         "rate=44100 channels=1 sink_name=beep file=" +
-                             m_fifo});
+        m_log = dir + "/server.log";
+        const std::vector<std::string> arguments = {
+            "pulseaudio", "-n", "--daemonize=no", "--system=false", "--exit-idle-time=-1",
+            "--use-pid-file=false", "--disable-shm=true", "--log-target=stderr", "-L",
+            "module-native-protocol-unix auth-anonymous=1 socket=" + m_socket.toStdString(), "-L",
+            "module-pipe-sink use_system_clock_for_timing=yes format=s16le rate=44100 channels=1 "
+            "sink_name=beep file=" + m_fifo.toStdString()};
+        std::vector<std::string> environment;
+        for (char** entry = environ; *entry != nullptr; ++entry) {
+            const std::string_view variable(*entry);
+            if (!variable.starts_with("HOME=") && !variable.starts_with("PULSE_RUNTIME_PATH=") &&
+                !variable.starts_with("PULSE_STATE_PATH=")) {
+                environment.emplace_back(variable);
+            }
+        }
+        for (const char* name : {"HOME=", "PULSE_RUNTIME_PATH=", "PULSE_STATE_PATH="}) {
+            environment.push_back(name + dir.toStdString());
+        }
+        const auto pointers = [](const std::vector<std::string>& strings) {
+            std::vector<char*> result;
+            for (const std::string& string : strings) {
+                result.push_back(const_cast<char*>(string.c_str()));
+            }
+            result.push_back(nullptr);
+            return result;
+        };
+        std::vector<char*> argv = pointers(arguments);
+        std::vector<char*> envp = pointers(environment);
+        const int log = ::open(QFile::encodeName(m_log).constData(),
+                               O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, log, STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, log, STDERR_FILENO);
+        if (::posix_spawnp(&m_pid, "pulseaudio", &actions, nullptr, argv.data(), envp.data()) != 0) {
+            m_pid = -1;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(log);
     }
     ~SoundServer() {
-        m_process.terminate();
-        if (!m_process.waitForFinished(3000)) {
-            m_process.kill();
-            m_process.waitForFinished(3000);
+        if (m_pid <= 0) {
+            return;
+        }
+        ::kill(m_pid, SIGTERM);
+        const bool ended = QTest::qWaitFor([this] { return !Running(); }, 3000);
+        if (!ended) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
         }
     }
 
     // Empty when the server accepts clients; otherwise why it does not.
     QString WaitUntilReady() {
-        if (!m_process.waitForStarted(5000)) {
-            return "pulseaudio did not start: " + m_process.errorString();
+        if (m_pid <= 0) {
+            return "pulseaudio did not start";
         }
         const bool ready = QTest::qWaitFor([this] { return Accepts(); }, 10000);
         if (!ready) {
-            return "pulseaudio did not open " + m_socket + ":\n" +
-                   QString::fromLocal8Bit(m_process.readAll());
+            QFile log(m_log);
+            log.open(QIODevice::ReadOnly);
+            return "pulseaudio did not open " + m_socket + ":\n" + QString::fromLocal8Bit(log.readAll());
         }
         return {};
     }
@@ -170,8 +208,14 @@ public:
     QString RuntimeDir() const { return m_dir.path(); }
 
 private:
-    bool Accepts() const {
-        if (m_process.state() != QProcess::Running) {
+    bool Running() {
+        if (m_pid > 0 && ::waitpid(m_pid, nullptr, WNOHANG) == m_pid) {
+            m_pid = -1;
+        }
+        return m_pid > 0;
+    }
+    bool Accepts() {
+        if (!Running()) {
             return false;
         }
         const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -188,7 +232,8 @@ private:
     QTemporaryDir m_dir;
     QString m_socket;
     QString m_fifo;
-    QProcess m_process;
+    QString m_log;
+    pid_t m_pid = -1;
 };
 
 class SoundSinkTest : public ::testing::Test {

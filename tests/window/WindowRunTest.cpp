@@ -1,3 +1,4 @@
+#include "Templates.h"
 #include "WindowFixture.h"
 
 #include <QAbstractButton>
@@ -75,42 +76,50 @@ TEST_F(WindowTest, AltAOpensTheAboutBox) {
     EXPECT_EQ(aboutCaption, QString::fromUtf8("ORTEVA DAZI 정보"));
 }
 
-// Keys sent to the modal run: Enter with the focus on the given control leaves the window
-// open; Esc then ends it.
+// Keys sent to the modal run: Enter on a focused push button presses it, as Space does; Enter
+// anywhere else does nothing. Esc ends the window.
 class EnterKeyTest : public WindowTest, public ::testing::WithParamInterface<int> {};
 
-TEST_P(EnterKeyTest, EnterNeverEndsTheWindowButEscDoes) {
+TEST_P(EnterKeyTest, EnterPressesOnlyAFocusedPushButtonAndEscEndsTheWindow) {
     bool openAfterEnter = false;
-    bool endedByEsc = false;
+    bool openPressed = false;
     QTimer::singleShot(0, [&] {
         dlg->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
         // The run starts on the first tab stop.
-        EXPECT_TRUE(Item<QWidget>(2)->hasFocus());
+        EXPECT_TRUE(Item<QWidget>(kIdCancel)->hasFocus());
         Item<QWidget>(GetParam())->setFocus();
         ASSERT_TRUE(Item<QWidget>(GetParam())->hasFocus());
         QWidget* focus = QApplication::focusWidget();
         QTest::keyClick(focus, Qt::Key_Return);
-        QTest::keyClick(focus, Qt::Key_Enter, Qt::KeypadModifier);
         QTest::qWait(20);
         openAfterEnter = dlg->isVisible();
+        // OPEN pressed either opens COM1 or says why it cannot.
+        openPressed = dlg->m_comm.m_bConnected != 0 || !boxes.isEmpty();
         if (openAfterEnter) {
-            endedByEsc = true;
-            QTest::keyClick(focus, Qt::Key_Escape);
+            QTest::keyClick(focus, Qt::Key_Enter, Qt::KeypadModifier);
+            QTest::qWait(20);
+        }
+        if (dlg->isVisible()) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         }
     });
     // Ends a window that ignored Esc, so a failure cannot hang the run.
-    QTimer::singleShot(5000, dlg.get(), [&] {
-        endedByEsc = false;
-        dlg->done(QDialog::Accepted);
-    });
+    QTimer::singleShot(5000, dlg.get(), [&] { dlg->done(QDialog::Accepted); });
     EXPECT_EQ(dlg->DoModal(), QDialog::Rejected);
-    EXPECT_TRUE(openAfterEnter);
-    EXPECT_TRUE(endedByEsc);
+    const int focus = GetParam();
+    if (focus == kIdCancel) {
+        EXPECT_FALSE(openAfterEnter) << "Enter on EXIT ends the monitor";
+    } else {
+        EXPECT_TRUE(openAfterEnter);
+    }
+    EXPECT_EQ(openPressed, focus == IDC_OPEN) << boxes.join(u'|').toStdString();
     EXPECT_FALSE(dlg->IsTimerRunning(TIMER_REFRESH));
 }
 
-INSTANTIATE_TEST_SUITE_P(Focus, EnterKeyTest, ::testing::Values(1013, 1011, 1021, 1016, 2));
+INSTANTIATE_TEST_SUITE_P(Focus, EnterKeyTest,
+                         ::testing::Values(IDC_PORT, IDC_SOUND_OFF, IDC_AUTO_GAIN_OFF, IDC_OPEN,
+                                           kIdCancel));
 
 // EXIT and the window's close button end the modal run too.
 TEST_F(WindowTest, ExitButtonAndCloseEndTheWindow) {

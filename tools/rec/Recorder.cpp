@@ -153,17 +153,28 @@ void Recorder::OnCommReceive() {
         return;
     }
     m_session->Read(m_read, arrival);
-    FrameReceiver::NoDrawingOutput output;
-    while (m_state->m_nStreamCount != 0) {
-        FrameReceiver::FeedFramer(*m_state, FrameReceiver::ReadStreamByte(*m_state), [&] {
-            FrameReceiver::DecodeFrame(*m_state, output);
-            if (m_linkLost) {
-                m_linkLost = false;
-                m_session->LinkRestored(arrival);
+
+    // Nothing is drawn: each decoded frame goes to the recording.
+    class RecordingOutput final : public FrameReceiver::FrameOutput {
+    public:
+        RecordingOutput(Recorder& recorder, Clock::time_point arrival)
+            : m_recorder(recorder), m_arrival(arrival) {}
+        void PlotSample(std::optional<std::uint32_t>) override {}
+        void SetBarLevel(std::uint8_t) override {}
+        void FrameDecoded(const MonitorState& state) override {
+            if (m_recorder.m_linkLost) {
+                m_recorder.m_linkLost = false;
+                m_recorder.m_session->LinkRestored(m_arrival);
             }
-            m_session->Frame(*m_state, arrival);
-        });
-    }
+            m_recorder.m_session->Frame(state, m_arrival);
+        }
+
+    private:
+        Recorder& m_recorder;
+        Clock::time_point m_arrival;
+    };
+    RecordingOutput output(*this, arrival);
+    FrameReceiver::DrainStream(*m_state, output);
 }
 
 void Recorder::OnRefreshTick() {

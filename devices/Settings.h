@@ -1,0 +1,25 @@
+#pragma once
+
+#include "PortMap.h"
+
+#include <QString>
+
+// The settings file, loaded once at start and passed down; nothing else reads the file. Each
+// group has a reader and a writer over the one QSettings object that LoadSettings and
+// SaveSettings open, so a further group joins there.
+struct Settings {
+    NamedPaths ports;      // [ports] COM1.. and TELNET = absolute device paths
+    bool reconnect = true; // [connection] reconnect
+};
+
+// $XDG_CONFIG_HOME/orteva-dazi/orteva-dazi.conf, ~/.config/... when the variable is unset.
+QString SettingsFilePath();
+
+// Reads the file; a missing file gives the defaults. An unreadable file, a file with malformed
+// lines, and every entry it ignores cost one line on stderr each; the program goes on with what
+// it could read.
+Settings LoadSettings(const QString& path);
+
+// Writes the file (and its directory), keeping the groups this struct does not hold. False, with
+// one line on stderr, when the file cannot be written.
+bool SaveSettings(const Settings& settings, const QString& path);

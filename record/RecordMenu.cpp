@@ -1,0 +1,46 @@
+#include "RecordMenu.h"
+
+#include "MessageBox.h"
+#include "MonitorDlg.h"
+
+#include <QAction>
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <cstdio>
+
+RecordMenu::RecordMenu(CMonitorDlg& window, std::filesystem::path folder, bool recordNow)
+    : m_window(window),
+      m_control([this](const RecordFault& fault) { OnFault(fault); }) {
+    m_control.SetFolder(std::move(folder));
+    m_action = new QAction(QStringLiteral("&Record"), &window);
+    m_action->setCheckable(true);
+    m_action->setShortcut(QKeySequence(Qt::ALT | Qt::Key_R));
+    connect(m_action, &QAction::toggled, this, &RecordMenu::OnToggled);
+    window.addAction(m_action);
+    window.SetConnectionObserver(&m_control);
+    m_action->setChecked(recordNow);
+}
+
+RecordMenu::~RecordMenu() {
+    m_window.SetConnectionObserver(nullptr);
+}
+
+std::filesystem::path RecordMenu::DefaultFolder() {
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return std::filesystem::path(documents.toStdString()) / "orteva-dazi";
+}
+
+void RecordMenu::OnToggled(bool on) {
+    m_control.SetEnabled(on, m_window.m_comm.m_bConnected != 0, RecordControl::Clock::now());
+}
+
+void RecordMenu::OnFault(const RecordFault& fault) {
+    std::fprintf(stderr, "%s: recording stopped: %s: %s\n", program_invocation_short_name,
+                 fault.file.c_str(), fault.reason.c_str());
+    // The control has turned recording off; the item follows without starting it again.
+    const QSignalBlocker quiet(m_action);
+    m_action->setChecked(m_control.Enabled());
+    AfxMessageBox(QStringLiteral("Recording stopped: %1: %2")
+                      .arg(QString::fromStdString(fault.file), QString::fromStdString(fault.reason)));
+}

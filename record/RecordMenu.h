@@ -1,0 +1,34 @@
+#pragma once
+
+#include "RecordControl.h"
+
+#include <QObject>
+
+#include <filesystem>
+#include <optional>
+
+class CMonitorDlg;
+class QAction;
+
+// The window's "Record" item (context menu, Alt+R): turns the recording on and off, and tells
+// of a recording that stopped on a fault with one message box and one stderr line.
+class RecordMenu : public QObject {
+public:
+    // Records into `folder`, from the start when `recordNow`.
+    RecordMenu(CMonitorDlg& window, std::filesystem::path folder, bool recordNow);
+    ~RecordMenu() override;
+
+    // The user's documents folder, subfolder orteva-dazi.
+    static std::filesystem::path DefaultFolder();
+
+    QAction* Action() const { return m_action; }
+    const RecordControl& Control() const { return m_control; }
+
+private:
+    void OnToggled(bool on);
+    void OnFault(const RecordFault& fault);
+
+    CMonitorDlg& m_window;
+    RecordControl m_control;
+    QAction* m_action = nullptr;
+};

@@ -1,0 +1,140 @@
+#include "Settings.h"
+#include "CommTestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+void Write(const QString& path, const char* text) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text);
+}
+
+long Lines(const std::string& text) {
+    return std::count(text.begin(), text.end(), '\n');
+}
+
+// Sets an environment variable for the scope, or removes it.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::optional<QString>& value)
+        : m_name(name), m_saved(qgetenv(name)), m_wasSet(qEnvironmentVariableIsSet(name)) {
+        value ? qputenv(name, value->toLocal8Bit()) : qunsetenv(name);
+    }
+    ~ScopedEnv() { m_wasSet ? qputenv(m_name, m_saved) : qunsetenv(m_name); }
+
+private:
+    const char* m_name;
+    QByteArray m_saved;
+    bool m_wasSet;
+};
+} // namespace
+
+TEST(Settings, TheFileLivesUnderTheXdgConfigFolder) {
+    const QString home = QDir::homePath();
+    {
+        ScopedEnv xdg("XDG_CONFIG_HOME", QStringLiteral("/tmp/config"));
+        EXPECT_EQ(SettingsFilePath(), QStringLiteral("/tmp/config/orteva-dazi/orteva-dazi.conf"));
+    }
+    for (const std::optional<QString>& value : {std::optional<QString>{}, std::optional{QString()},
+                                                std::optional{QStringLiteral("relative/dir")}}) {
+        ScopedEnv xdg("XDG_CONFIG_HOME", value);
+        EXPECT_EQ(SettingsFilePath(),
+                  home + QStringLiteral("/.config/orteva-dazi/orteva-dazi.conf"));
+    }
+}
+
+TEST(Settings, AHandWrittenFileIsReadAndEveryBadEntryNamedOnce) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("orteva-dazi.conf"));
+    Write(path, "[ports]\n"
+                "COM1 = /dev/serial/by-id/usb-A_Serial-if00-port0\n"
+                "com2=/dev/ttyUSB1\n"
+                "TELNET=/dev/pts/3\n"
+                "LPT1=/dev/lp0\n"
+                "COM3=ttyUSB0\n"
+                "[connection]\n"
+                "reconnect=false\n"
+                "[alarms]\n"
+                "spo2_low=90\n");
+    StderrCapture err;
+    const Settings settings = LoadSettings(path);
+    const std::string text = err.Text();
+    const NamedPaths expected{{"COM1", "/dev/serial/by-id/usb-A_Serial-if00-port0"},
+                              {"COM2", "/dev/ttyUSB1"},
+                              {"TELNET", "/dev/pts/3"}};
+    EXPECT_EQ(settings.ports, expected);
+    EXPECT_FALSE(settings.reconnect);
+    EXPECT_EQ(Lines(text), 2) << text;
+    EXPECT_NE(text.find("LPT1"), std::string::npos) << text;
+    EXPECT_NE(text.find("COM3"), std::string::npos) << text;
+}
+
+TEST(Settings, AMissingUnreadableOrMalformedFileLeavesTheProgramRunning) {
+    QTemporaryDir dir;
+    {
+        StderrCapture err;
+        const Settings settings = LoadSettings(dir.filePath(QStringLiteral("none.conf")));
+        EXPECT_TRUE(settings.ports.empty());
+        EXPECT_TRUE(settings.reconnect);
+        EXPECT_TRUE(err.Text().empty());
+    }
+    {
+        // A folder where the file should be cannot be read as one.
+        QDir(dir.path()).mkdir(QStringLiteral("folder.conf"));
+        StderrCapture err;
+        const Settings settings = LoadSettings(dir.filePath(QStringLiteral("folder.conf")));
+        EXPECT_TRUE(settings.ports.empty());
+        EXPECT_EQ(Lines(err.Text()), 1);
+    }
+    {
+        const QString path = dir.filePath(QStringLiteral("comments.conf"));
+        Write(path,
+              "# written by hand\n[ports]\nCOM1=/dev/ttyUSB0\n[connection]\nreconnect=maybe\n");
+        StderrCapture err;
+        const Settings settings = LoadSettings(path);
+        const std::string text = err.Text();
+        EXPECT_EQ(settings.ports, (NamedPaths{{"COM1", "/dev/ttyUSB0"}}));
+        EXPECT_TRUE(settings.reconnect);
+        EXPECT_EQ(Lines(text), 2) << text; // the malformed line, and reconnect
+        EXPECT_NE(text.find("reconnect"), std::string::npos) << text;
+    }
+}
+
+TEST(Settings, SavingWritesTheFileAndKeepsOtherGroups) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("config/orteva-dazi/orteva-dazi.conf"));
+    Settings settings;
+    settings.ports = {{"COM1", "/dev/serial/by-id/usb-A"}, {"COM12", "/dev/ttyS3"}};
+    settings.reconnect = false;
+    ASSERT_TRUE(SaveSettings(settings, path));
+
+    // A group that another feature keeps in the same file survives a save of ours.
+    QSettings(path, QSettings::IniFormat).setValue(QStringLiteral("alarms/spo2_low"), 90);
+    settings.ports.erase(QStringLiteral("COM12"));
+    ASSERT_TRUE(SaveSettings(settings, path));
+
+    StderrCapture err;
+    const Settings loaded = LoadSettings(path);
+    EXPECT_EQ(loaded.ports, settings.ports);
+    EXPECT_FALSE(loaded.reconnect);
+    EXPECT_TRUE(err.Text().empty());
+    EXPECT_EQ(
+        QSettings(path, QSettings::IniFormat).value(QStringLiteral("alarms/spo2_low")).toInt(), 90);
+}
+
+TEST(Settings, AFileThatCannotBeWrittenIsReported) {
+    QTemporaryDir dir;
+    Write(dir.filePath(QStringLiteral("plain")), "not a folder");
+    StderrCapture err;
+    EXPECT_FALSE(SaveSettings(Settings{}, dir.filePath(QStringLiteral("plain/orteva-dazi.conf"))));
+    EXPECT_EQ(Lines(err.Text()), 1);
+}

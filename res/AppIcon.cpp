@@ -4,8 +4,8 @@
 #include <QPainterPath>
 #include <QPixmap>
 
-namespace {
-QPixmap DrawIcon(int size) {
+// res/orteva-dazi.svg draws the same picture for the desktop.
+QPixmap DrawAppIcon(int size) {
     QPixmap pixmap(size, size);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
@@ -33,11 +33,10 @@ QPixmap DrawIcon(int size) {
     painter.drawEllipse(QPointF(25 * s, 8 * s), 3.2 * s, 3.2 * s);
     return pixmap;
 }
-} // namespace
 
 QIcon LoadAppIcon() {
     QIcon icon;
-    icon.addPixmap(DrawIcon(32));
-    icon.addPixmap(DrawIcon(16));
+    icon.addPixmap(DrawAppIcon(32));
+    icon.addPixmap(DrawAppIcon(16));
     return icon;
 }

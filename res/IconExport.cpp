@@ -1,25 +1,31 @@
-// Writes the window icon as PNG files for the desktop entry: icon-export DIRECTORY
+// Writes the window icon's picture as PNG files for the desktop:
+// orteva-icon-export DIRECTORY SIZE... writes DIRECTORY/orteva-dazi-SIZE.png for each size.
 #include "AppIcon.h"
 
 #include <QDir>
 #include <QGuiApplication>
 #include <QPixmap>
 
-#include <array>
 #include <cstdio>
 
 int main(int argc, char* argv[]) {
-    if (argc != 2) {
-        std::fputs("usage: orteva-icon-export DIRECTORY\n", stderr);
+    if (argc < 3) {
+        std::fputs("usage: orteva-icon-export DIRECTORY SIZE...\n", stderr);
         return 2;
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const QDir directory(QString::fromLocal8Bit(argv[1]));
-    const QIcon icon = LoadAppIcon();
-    for (const int size : std::array{16, 32}) {
+    for (int i = 2; i < argc; ++i) {
+        bool valid = false;
+        const int size = QByteArray(argv[i]).toInt(&valid);
+        if (!valid || size < 1) {
+            std::fprintf(stderr, "usage: orteva-icon-export DIRECTORY SIZE... (bad size %s)\n",
+                         argv[i]);
+            return 2;
+        }
         const QString name = QStringLiteral("orteva-dazi-%1.png").arg(size);
-        if (!icon.pixmap(size).save(directory.filePath(name))) {
+        if (!DrawAppIcon(size).save(directory.filePath(name))) {
             std::fprintf(stderr, "orteva-icon-export: cannot write %s\n", qPrintable(name));
             return 1;
         }

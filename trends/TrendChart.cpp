@@ -55,15 +55,19 @@ std::vector<TrendPoints> Segments(const TrendPoints& points, double from, double
     }
     return segments;
 }
-} // namespace
-
-TrendChart::TrendChart(const QString& title, int lowest, int highest, int step, QWidget* parent)
-    : QChartView(parent), m_lowest(lowest), m_highest(highest), m_step(step) {
+QChart* NewChart(const QString& title) {
     auto* chart = new QChart;
     chart->setTitle(title);
     chart->legend()->hide();
     chart->setMargins(QMargins(4, 4, 4, 4));
-    setChart(chart);
+    return chart;
+}
+} // namespace
+
+// The chart is given to the view as it is made: a view made without one makes a chart of its
+// own, which a later setChart would leave behind.
+TrendChart::TrendChart(const QString& title, int lowest, int highest, int step, QWidget* parent)
+    : QChartView(NewChart(title), parent), m_lowest(lowest), m_highest(highest), m_step(step) {
     setRenderHint(QPainter::Antialiasing);
     setMinimumHeight(200);
 }

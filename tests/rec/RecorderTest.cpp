@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -186,6 +187,30 @@ TEST_F(RecorderTest, ASilentLinkEndsWithStatusThreeUnlessReconnecting) {
     Recorder patient({"--device", sim.Path(), "--out", Folder("patient"), "--reconnect",
                       "--duration", "1.5"});
     EXPECT_EQ(patient.Wait(), 0) << patient.Stderr();
+}
+
+TEST_F(RecorderTest, WithReconnectAReplugOpensTheDeviceAgainAndSetsItUpAnew) {
+    const std::string link = Folder("module").string();
+    auto sim = std::make_unique<SimProcess>(ORTEVA_SIM_EXECUTABLE,
+                                            std::vector<std::string>{"--link", link});
+    const fs::path out = Folder("replug");
+    Recorder recorder({"--device", link, "--out", out, "--reconnect", "--avg", "8"});
+    ASSERT_TRUE(WaitForRows(out / "trend.csv", 2)) << recorder.Stderr();
+    EXPECT_TRUE(sim->StderrContains("sim: command 2AVG2"));
+
+    sim->Kill(SIGKILL);  // unplugged
+    std::this_thread::sleep_for(1500ms);  // silent long enough for the watchdog
+    const std::size_t before = CsvRows(Recorder::ReadAll(out / "frames.csv")).size();
+    sim = std::make_unique<SimProcess>(ORTEVA_SIM_EXECUTABLE,
+                                       std::vector<std::string>{"--link", link});  // plugged in
+    EXPECT_TRUE(WaitForRows(out / "frames.csv", before + 50)) << recorder.Stderr();
+    const auto deadline = Clock::now() + 5s;
+    while (!sim->StderrContains("sim: command 2AVG2") && Clock::now() < deadline) {
+        std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_TRUE(sim->StderrContains("sim: command 2AVG2")) << "set up as asked, again";
+    recorder.Signal(SIGTERM);
+    EXPECT_EQ(recorder.Wait(), 0) << recorder.Stderr();
 }
 
 TEST_F(RecorderTest, AKilledRecorderLeavesCsvFilesUpToTheLastSecond) {

@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 
+#include <cstring>
 #include <filesystem>
 
 namespace {
@@ -20,8 +21,6 @@ constexpr std::uint8_t kParityNone = 0;
 constexpr std::uint8_t kOneStopBit = 0;
 // The window's refresh period, which its watchdog counts in.
 constexpr std::chrono::milliseconds kRefreshPeriod{100};
-// While the link is lost with --reconnect, the port is opened again once a second.
-constexpr unsigned kTicksBetweenReopens = 10;
 constexpr char kProgram[] = "orteva-dazi-rec";
 
 // The channel's ring, keeping a copy of every byte the batch takes for the capture.
@@ -52,6 +51,9 @@ Recorder::Recorder(rec::RecOptions options, const PortResolver& ports, std::FILE
         resolver.AddMapping(QStringLiteral("COM1=") + QString::fromStdString(m_options.device));
     }
     m_comm.SetPortResolver(resolver);
+    // With --reconnect a device that went away is opened again when it returns, set up anew.
+    m_comm.SetReconnect(m_options.reconnect);
+    m_comm.SetReopenedHandler([this] { SendStartCommands(); });
     m_folder = m_options.out.empty()
                    ? std::filesystem::path(SessionFolderName(std::chrono::system_clock::now()))
                    : std::filesystem::path(m_options.out);
@@ -99,18 +101,26 @@ bool Recorder::Start() {
             QMetaObject::invokeMethod(this, [this, fault] { OnFault(fault); }, Qt::QueuedConnection);
         },
         std::move(onTrend));
-    for (const std::string& command : rec::StartCommands(m_options)) {
-        std::array<std::uint8_t, 7> frame{FrameReceiver::kStx};
-        std::copy(command.begin(), command.end(), frame.begin() + 1);
-        frame.back() = FrameReceiver::kEtx;
-        m_comm.WritePort(frame.data(), static_cast<std::uint32_t>(frame.size()));
-        m_session->Command(command, Clock::now());
-    }
+    SendStartCommands();
     m_refresh.start();
     if (m_options.duration) {
         m_duration.start(*m_options.duration);
     }
     return true;
+}
+
+void Recorder::SendStartCommands() {
+    for (const std::string& command : rec::StartCommands(m_options)) {
+        std::array<std::uint8_t, 7> frame{FrameReceiver::kStx};
+        std::copy(command.begin(), command.end(), frame.begin() + 1);
+        frame.back() = FrameReceiver::kEtx;
+        if (m_comm.WritePort(frame.data(), static_cast<std::uint32_t>(frame.size())) == 0) {
+            std::fprintf(stderr, "%s: command %s not sent: %s\n", kProgram, command.c_str(),
+                         std::strerror(m_comm.LastWriteError()));
+            continue;
+        }
+        m_session->Command(command, Clock::now());
+    }
 }
 
 void Recorder::Stop(int exitCode) {
@@ -183,17 +193,10 @@ void Recorder::OnRefreshTick() {
     if (!wasLatched && m_state->m_nLinkLost == kMarkerSet) {
         // The window shows "Err" now.
         m_linkLost = true;
-        m_ticksSilent = 0;
         m_session->LinkLost(Clock::now());
         if (!m_options.reconnect) {
             std::fprintf(stderr, "%s: the link went silent\n", kProgram);
             Stop(kSilent);
         }
-        return;
-    }
-    // Still silent: the device may have gone and come back under its name; open it again.
-    if (m_linkLost && ++m_ticksSilent % kTicksBetweenReopens == 0) {
-        m_comm.Close();
-        OpenPort();
     }
 }

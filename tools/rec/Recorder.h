@@ -39,6 +39,8 @@ private:
     void OnCommReceive();
     void OnRefreshTick();
     bool OpenPort();
+    // The --avg and --gain commands, at the start and after the device came back.
+    void SendStartCommands();
     void OnFault(const RecordFault& fault);
 
     rec::RecOptions m_options;
@@ -52,6 +54,5 @@ private:
     QTimer m_refresh;
     QTimer m_duration;
     bool m_linkLost = false;
-    unsigned m_ticksSilent = 0;
     int m_exitCode = 0;
 };

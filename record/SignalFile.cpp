@@ -26,11 +26,11 @@ struct Annotation {
     std::string text;
 };
 
-int Reading(const std::optional<std::uint32_t>& value, const SignalSpec& spec) {
+int Reading(const std::optional<std::uint32_t>& value, const SignalDefinition& definition) {
     if (!value) {
-        return spec.digitalMinimum;
+        return definition.digitalMinimum;
     }
-    return static_cast<int>(std::min<std::uint32_t>(*value, static_cast<std::uint32_t>(spec.digitalMaximum)));
+    return static_cast<int>(std::min<std::uint32_t>(*value, static_cast<std::uint32_t>(definition.digitalMaximum)));
 }
 
 // Closes the handle whatever happens.
@@ -157,15 +157,15 @@ bool SignalRecording::Write(const std::string& path, std::string& error) const {
     const int handle = edf.Get();
     bool ok = true;
     for (std::size_t index = 0; index < kSignals.size(); ++index) {
-        const SignalSpec& spec = kSignals[index];
+        const SignalDefinition& definition = kSignals[index];
         const int signal = static_cast<int>(index);
         ok = ok && edf_set_samplefrequency(handle, signal, index == kPleth ? rate : 1) == 0 &&
-             edf_set_label(handle, signal, spec.label) == 0 &&
-             edf_set_physical_dimension(handle, signal, spec.dimension) == 0 &&
-             edf_set_digital_minimum(handle, signal, spec.digitalMinimum) == 0 &&
-             edf_set_digital_maximum(handle, signal, spec.digitalMaximum) == 0 &&
-             edf_set_physical_minimum(handle, signal, spec.physicalMinimum) == 0 &&
-             edf_set_physical_maximum(handle, signal, spec.physicalMaximum) == 0;
+             edf_set_label(handle, signal, definition.label) == 0 &&
+             edf_set_physical_dimension(handle, signal, definition.dimension) == 0 &&
+             edf_set_digital_minimum(handle, signal, definition.digitalMinimum) == 0 &&
+             edf_set_digital_maximum(handle, signal, definition.digitalMaximum) == 0 &&
+             edf_set_physical_minimum(handle, signal, definition.physicalMinimum) == 0 &&
+             edf_set_physical_maximum(handle, signal, definition.physicalMaximum) == 0;
     }
     const std::time_t startSeconds = std::chrono::system_clock::to_time_t(m_start);
     std::tm local{};

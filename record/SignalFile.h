@@ -26,7 +26,7 @@
 // annotation before the first data record is written.
 namespace edf {
 
-struct SignalSpec {
+struct SignalDefinition {
     const char* label;
     const char* dimension;
     int digitalMinimum;  // also the value for "no reading"
@@ -39,7 +39,7 @@ inline constexpr std::size_t kPleth = 0;
 inline constexpr std::size_t kSpo2 = 1;
 inline constexpr std::size_t kPulse = 2;
 inline constexpr std::size_t kPi = 3;
-inline constexpr std::array<SignalSpec, 4> kSignals{{
+inline constexpr std::array<SignalDefinition, 4> kSignals{{
     {"Pleth", "", -1, 9999, -1.0, 9999.0},
     {"SpO2", "%", -1, 999, -1.0, 999.0},
     {"Pulse", "bpm", -1, 999, -1.0, 999.0},

@@ -90,6 +90,17 @@ protected:
     Receiver receiver{comm};
 };
 
+// The descriptor limit as it is, and one that leaves exactly one descriptor free.
+std::pair<rlimit, rlimit> OneFreeDescriptorLimit() {
+    rlimit saved{};
+    getrlimit(RLIMIT_NOFILE, &saved);
+    const int probe = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ::close(probe);
+    rlimit tight = saved;
+    tight.rlim_cur = static_cast<rlim_t>(probe) + 1;
+    return {saved, tight};
+}
+
 std::chrono::milliseconds TimedClose(CComm& comm) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(comm.Close(), 1);
@@ -387,13 +398,7 @@ TEST_F(ChannelTest, AReaderWithoutItsWakeUpEventSaysSoAndReceivesNothing) {
     comm.SetParams(1, 38400, 8, 0, 0);
     comm.SetTargetWindow(&receiver);
     ASSERT_EQ(comm.CreateEvents(), 1);
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
-    const int probe = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(probe, 0);
-    ::close(probe);
-    rlimit tight = saved;
-    tight.rlim_cur = static_cast<rlim_t>(probe) + 1;
+    const auto [saved, tight] = OneFreeDescriptorLimit();
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
     const int opened = comm.OpenPort();
     const bool shown = QTest::qWaitFor([&] { return !boxes.isEmpty(); }, kWaitMs);
@@ -502,13 +507,7 @@ TEST_F(ChannelTest, ExclusiveUseEndsWithThePortWhateverEndsIt) {
 
 TEST_F(ChannelTest, AnOpenWithoutTheWakeUpOfTheEventThreadFails) {
     // One free descriptor: the port and the hand-over's wake-up cannot both have it.
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
-    const int probe = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(probe, 0);
-    ::close(probe);
-    rlimit tight = saved;
-    tight.rlim_cur = static_cast<rlim_t>(probe) + 1;
+    const auto [saved, tight] = OneFreeDescriptorLimit();
     comm.SetParams(1, 38400, 8, 0, 0);
     comm.SetTargetWindow(&receiver);
     StderrCapture quiet;

@@ -41,10 +41,14 @@ void RecordSession::Frame(const MonitorState& state, Clock::time_point arrival) 
     FrameRow row = DescribeFrame(state);
     row.frame = m_frames++;
     row.time = Since(arrival);
-    std::string statusText = StatusText(row.status).toStdString();
-    if (statusText != m_statusText) {
-        m_writer->Push(RecordEvent{row.time, statusText, row.frame});
-        m_statusText = std::move(statusText);
+    // Only a changed status byte can change the text; most frames keep it.
+    if (row.status != m_status) {
+        m_status = row.status;
+        std::string statusText = StatusText(row.status).toStdString();
+        if (statusText != m_statusText) {
+            m_writer->Push(RecordEvent{row.time, statusText, row.frame});
+            m_statusText = std::move(statusText);
+        }
     }
     PushTrend(m_trend.Add(row));
     m_writer->Push(std::move(row));

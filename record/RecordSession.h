@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -53,6 +54,7 @@ private:
     std::unique_ptr<RecordWriter> m_writer;
     TrendAggregator m_trend;
     std::uint64_t m_frames = 0;
+    std::optional<std::uint8_t> m_status; // of the last frame
     std::string m_statusText;
     bool m_closed = false;
 };

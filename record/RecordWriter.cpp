@@ -5,6 +5,7 @@
 #include "RecordFiles.h"
 #include "SignalFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -65,7 +66,7 @@ RecordWriter::RecordWriter(std::filesystem::path folder,
                            std::chrono::system_clock::time_point start, FaultHandler onFault,
                            std::size_t capacity)
     : m_folder(std::move(folder)), m_start(start), m_onFault(std::move(onFault)),
-      m_capacity(capacity) {
+      m_capacity(capacity), m_wakeSize(std::max<std::size_t>(1, capacity / 4)) {
     m_queue.reserve(m_capacity);
     m_thread = std::thread(&RecordWriter::Run, this);
 }
@@ -86,8 +87,8 @@ bool RecordWriter::Push(RecordItem item) {
             return false;
         }
         if (m_queue.size() < m_capacity) {
-            wake = m_queue.empty();
             m_queue.push_back(std::move(item));
+            wake = m_queue.size() == m_wakeSize;
         } else {
             m_stopped.store(true);
         }
@@ -155,12 +156,9 @@ void RecordWriter::WriteFiles() {
     while (!finishing) {
         {
             std::unique_lock lock(m_mutex);
-            const auto ready = [this] { return !m_queue.empty() || m_finishing || m_stopped.load(); };
-            if (unflushed) {
-                m_wake.wait_until(lock, lastFlush + kFlushPeriod, ready);
-            } else {
-                m_wake.wait(lock, ready);
-            }
+            m_wake.wait_until(lock, lastFlush + kFlushPeriod, [this] {
+                return m_queue.size() >= m_wakeSize || m_finishing || m_stopped.load();
+            });
             unflushed = unflushed || !m_queue.empty();
             batch.swap(m_queue);
             finishing = m_finishing;
@@ -185,12 +183,15 @@ void RecordWriter::WriteFiles() {
             }
         }
         batch.clear();
-        if (unflushed && (finishing || Clock::now() - lastFlush >= kFlushPeriod)) {
-            for (Output* output : outputs) {
-                output->Flush();
+        const auto now = Clock::now();
+        if (finishing || now - lastFlush >= kFlushPeriod) {
+            if (unflushed) {
+                for (Output* output : outputs) {
+                    output->Flush();
+                }
+                unflushed = false;
             }
-            lastFlush = Clock::now();
-            unflushed = false;
+            lastFlush = now;
         }
         for (Output* output : outputs) {
             if (const auto fault = output->Fault()) {

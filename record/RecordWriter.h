@@ -21,7 +21,8 @@ struct RecordFault {
 // Writes one connection's folder on a thread of its own: frames.csv, trend.csv and capture.bin
 // as the records come (flushed at least once a second), signals.edf when the recording ends.
 //
-// The producer hands records over through a bounded queue and never waits for the disk. A full
+// The producer hands records over through a bounded queue and never waits for the disk. The
+// writer wakes once a flush period, or early when a quarter of the queue is taken. A full
 // queue or a write error stops the recording: the files are closed as they are, the fault is
 // reported once through the handler (from the producer's or the writer's thread), and later
 // records are refused.
@@ -63,6 +64,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::vector<RecordItem> m_queue;
+    const std::size_t m_wakeSize; // queued records that wake the writer before its period
     bool m_finishing = false;
     std::atomic<bool> m_stopped{false};
     std::atomic<bool> m_faultReported{false};

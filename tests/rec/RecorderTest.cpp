@@ -175,6 +175,11 @@ TEST_F(RecorderTest, SigtermFinishesEveryFileAndTrendRowsGoToStdout) {
     const std::string header = Recorder::ReadAll(out / "signals.edf").substr(0, 256);
     ASSERT_EQ(header.size(), 256u);
     EXPECT_GE(std::atoi(header.substr(236, 8).c_str()), 2) << header.substr(236, 8);
+    // The trends' summary is written beside the files and printed where the rows are not.
+    const std::string summary = Recorder::ReadAll(out / "summary.json");
+    EXPECT_NE(summary.find("\"spo2_min\": 98"), std::string::npos) << summary;
+    EXPECT_NE(recorder.Stderr().find(summary), std::string::npos) << recorder.Stderr();
+    EXPECT_EQ(Recorder::ReadAll(out / "events.csv"), "time,kind,value,text\n");
 }
 
 TEST_F(RecorderTest, ASilentLinkEndsWithStatusThreeUnlessReconnecting) {
@@ -183,6 +188,14 @@ TEST_F(RecorderTest, ASilentLinkEndsWithStatusThreeUnlessReconnecting) {
     Recorder silent({"--device", sim.Path(), "--out", Folder("silent")});
     EXPECT_EQ(silent.Wait(), 3) << silent.Stderr();
     EXPECT_TRUE(fs::exists(Folder("silent") / "signals.edf"));
+    // The silence raised the link-lost alert, which the end cleared; the summary says so too.
+    const auto events = CsvRows(Recorder::ReadAll(Folder("silent") / "events.csv"));
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[1][1], "raise:link-lost");
+    EXPECT_EQ(events[2][1], "clear:link-lost");
+    const std::string summary = Recorder::ReadAll(Folder("silent") / "summary.json");
+    EXPECT_NE(summary.find("\"valid_seconds\": 0"), std::string::npos) << summary;
+    EXPECT_NE(silent.Stderr().find(summary), std::string::npos) << silent.Stderr();
 
     Recorder patient({"--device", sim.Path(), "--out", Folder("patient"), "--reconnect",
                       "--duration", "1.5"});

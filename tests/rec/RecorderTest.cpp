@@ -250,6 +250,22 @@ TEST_F(RecorderTest, AKilledRecorderLeavesCsvFilesUpToTheLastSecond) {
     }
 }
 
+TEST_F(RecorderTest, EventsReachTheirFileWhileTheRecorderRuns) {
+    // With --reconnect a silent link raises the link-lost alert and frames clear it again.
+    SimProcess sim(ORTEVA_SIM_EXECUTABLE, {"--script", "normal:2,silence:3"});
+    const fs::path out = Folder("events");
+    Recorder recorder({"--device", sim.Path(), "--out", out, "--reconnect"});
+    ASSERT_TRUE(WaitForRows(out / "events.csv", 3)) << recorder.Stderr();
+    recorder.Signal(SIGKILL);
+    recorder.Wait();
+    const auto rows = CsvRows(Recorder::ReadAll(out / "events.csv"));
+    ASSERT_GE(rows.size(), 3u);
+    EXPECT_EQ(rows[1][1], "raise:link-lost");
+    EXPECT_EQ(rows[2][1], "clear:link-lost");
+    EXPECT_LT(std::stod(rows[1][0]), std::stod(rows[2][0]));
+    EXPECT_FALSE(fs::exists(out / "summary.json")) << "a killed recorder wrote its end";
+}
+
 TEST(RecorderArguments, HelpVersionAndBadArguments) {
     struct Case {
         std::vector<std::string> arguments;

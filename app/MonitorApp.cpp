@@ -4,6 +4,7 @@
 #include "MonitorDlg.h"
 #include "PortsDialog.h"
 #include "RecordMenu.h"
+#include "WindowCompanions.h"
 
 #include <QAction>
 #include <QApplication>
@@ -16,10 +17,11 @@ bool CMonitorApp::InitInstance() {
     CMonitorDlg dlg(m_ports, MakeBeepPlayer());
     dlg.m_comm.SetReconnect(m_reconnect);
     AddPortsItem(dlg);
-    const RecordMenu record(dlg,
-                            m_recordFolder ? std::filesystem::path(m_recordFolder->toStdString())
-                                           : RecordMenu::DefaultFolder(),
-                            m_recordFolder.has_value());
+    const WindowCompanions companions(
+        dlg, m_settings, m_settingsPath,
+        m_recordFolder ? std::filesystem::path(m_recordFolder->toStdString())
+                       : RecordMenu::DefaultFolder(),
+        m_recordFolder.has_value(), MakeBeepPlayer());
     dlg.DoModal();
     return false;
 }

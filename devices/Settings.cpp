@@ -61,6 +61,13 @@ void ReadConnection(QSettings& file, Settings& settings) {
 void WriteConnection(QSettings& file, const Settings& settings) {
     file.setValue(kConnectionGroup + u'/' + kReconnectKey, settings.reconnect);
 }
+
+void ReadAlarms(QSettings& file, Settings& settings) {
+    for (const QString& problem : settings.alarms.Load(file)) {
+        std::fprintf(stderr, "%s: %s: %s\n", program_invocation_short_name,
+                     qPrintable(file.fileName()), qPrintable(problem));
+    }
+}
 } // namespace
 
 QString SettingsFilePath() {
@@ -93,6 +100,7 @@ Settings LoadSettings(const QString& path) {
     }
     ReadPorts(file, settings);
     ReadConnection(file, settings);
+    ReadAlarms(file, settings);
     return settings;
 }
 
@@ -105,6 +113,7 @@ bool SaveSettings(const Settings& settings, const QString& path) {
     QSettings file(path, QSettings::IniFormat);
     WritePorts(file, settings);
     WriteConnection(file, settings);
+    settings.alarms.Save(file);
     file.sync();
     if (file.status() != QSettings::NoError) {
         std::fprintf(stderr, "%s: %s: cannot write the settings file\n",

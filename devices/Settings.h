@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AlarmSettings.h"
 #include "PortMap.h"
 
 #include <QString>
@@ -10,6 +11,7 @@
 struct Settings {
     NamedPaths ports;      // [ports] COM1.. and TELNET = absolute device paths
     bool reconnect = true; // [connection] reconnect
+    AlarmSettings alarms;  // [alarms] the trends' limits and delays
 };
 
 // $XDG_CONFIG_HOME/orteva-dazi/orteva-dazi.conf, ~/.config/... when the variable is unset.

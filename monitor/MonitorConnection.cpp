@@ -68,3 +68,13 @@ void CMonitorDlg::OnCloseButton() {
         }
     }
 }
+
+void CMonitorDlg::AddConnectionObserver(ConnectionObserver* observer) {
+    m_observers.Add(observer);
+    m_observer = &m_observers;
+}
+
+void CMonitorDlg::RemoveConnectionObserver(ConnectionObserver* observer) {
+    m_observers.Remove(observer);
+    m_observer = m_observers.Empty() ? nullptr : &m_observers;
+}

@@ -2,7 +2,7 @@
 
 #include "BeepPlayer.h"
 #include "Comm.h"
-#include "ConnectionObserver.h"
+#include "ConnectionFanOut.h"
 #include "Dialog.h"
 #include "MonitorState.h"
 #include "PortResolver.h"
@@ -87,8 +87,10 @@ public:
     QString GetExeDirectory() const;
     void OnSoundOff();
 
-    // What the connection sees also goes to the observer (the recording), when there is one.
-    void SetConnectionObserver(ConnectionObserver* observer) { m_observer = observer; }
+    // What the connection sees also goes to these observers (the trends, the recording), in
+    // the order they were added.
+    void AddConnectionObserver(ConnectionObserver* observer);
+    void RemoveConnectionObserver(ConnectionObserver* observer);
 
     CComm m_comm;
     QComboBox* m_cbPort = nullptr;
@@ -114,6 +116,8 @@ private:
     // The last averaging and gain commands sent since OPEN; empty when none.
     std::string m_sentAveraging;
     std::string m_sentGain;
+    ConnectionFanOut m_observers;
+    // The observers while there is any, else null: nothing is gathered for no one.
     ConnectionObserver* m_observer = nullptr;
     std::vector<std::uint8_t> m_readBytes;  // the batch's bytes, for the observer
 };

@@ -7,6 +7,9 @@ RecordControl::RecordControl(FaultHandler onFault) : m_onFault(std::move(onFault
 RecordControl::~RecordControl() {
     End(Clock::now());
     m_ending.clear();
+    if (m_feed != nullptr) {
+        m_feed->SetEventHandler(nullptr);
+    }
 }
 
 void RecordControl::SetEnabled(bool enabled, bool connected, Clock::time_point now) {
@@ -26,6 +29,15 @@ std::optional<std::filesystem::path> RecordControl::SessionFolder() const {
         return std::nullopt;
     }
     return m_session->Folder();
+}
+
+void RecordControl::FollowTrends(TrendFeed& feed) {
+    m_feed = &feed;
+    feed.SetEventHandler([this](const TrendEvent& event, Clock::time_point opened) {
+        if (m_session) {
+            m_session->Trend(event, opened);
+        }
+    });
 }
 
 void RecordControl::ConnectionOpened(Clock::time_point at) {
@@ -90,6 +102,9 @@ void RecordControl::Begin(Clock::time_point at) {
 void RecordControl::End(Clock::time_point at) {
     m_linkLost = false;
     if (m_session) {
+        if (m_feed != nullptr) {
+            m_session->Summary(m_feed->Core().Statistics());
+        }
         m_session->Close(at);
         m_ending.push_back(std::move(m_session));
     }

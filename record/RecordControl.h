@@ -3,6 +3,7 @@
 #include "ConnectionObserver.h"
 #include "MonitorState.h"
 #include "RecordSession.h"
+#include "TrendFeed.h"
 
 #include <QObject>
 
@@ -36,6 +37,10 @@ public:
     bool Enabled() const { return m_enabled; }
     // The folder of the running session, or nothing.
     std::optional<std::filesystem::path> SessionFolder() const;
+    // Each session also keeps the events of these trends and, when it ends, their statistics.
+    // The feed must see each call of the connection before this control does (it comes first
+    // among the window's observers), so that a connection's last events reach its recording.
+    void FollowTrends(TrendFeed& feed);
 
     void ConnectionOpened(Clock::time_point at) override;
     void ConnectionClosed(Clock::time_point at) override;
@@ -57,6 +62,7 @@ private:
     std::filesystem::path m_folder;
     bool m_enabled = false;
     bool m_linkLost = false;
+    TrendFeed* m_feed = nullptr;
     std::unique_ptr<RecordSession> m_session;
     std::uint64_t m_sessions = 0;  // sessions begun, the running one included
     std::string m_lastName;        // the running or last session's folder name

@@ -24,5 +24,16 @@ struct RecordEvent {
     std::optional<std::uint64_t> frame;
 };
 
+// One row of events.csv, with its line end.
+struct EventsRow {
+    std::string line;
+};
+
+// The text of summary.json; the last one handed over is written when the recording ends.
+struct SummaryText {
+    std::string json;
+};
+
 // What the event thread hands to the writer thread.
-using RecordItem = std::variant<CaptureRead, FrameRow, TrendSecond, RecordEvent>;
+using RecordItem =
+    std::variant<CaptureRead, FrameRow, TrendSecond, RecordEvent, EventsRow, SummaryText>;

@@ -9,21 +9,25 @@
 #include <cerrno>
 #include <cstdio>
 
-RecordMenu::RecordMenu(CMonitorDlg& window, std::filesystem::path folder, bool recordNow)
+RecordMenu::RecordMenu(CMonitorDlg& window, std::filesystem::path folder, bool recordNow,
+                       TrendFeed* trends)
     : m_window(window),
       m_control([this](const RecordFault& fault) { OnFault(fault); }) {
     m_control.SetFolder(std::move(folder));
+    if (trends != nullptr) {
+        m_control.FollowTrends(*trends);
+    }
     m_action = new QAction(QStringLiteral("&Record"), &window);
     m_action->setCheckable(true);
     m_action->setShortcut(QKeySequence(Qt::ALT | Qt::Key_R));
     connect(m_action, &QAction::toggled, this, &RecordMenu::OnToggled);
     window.addAction(m_action);
-    window.SetConnectionObserver(&m_control);
+    window.AddConnectionObserver(&m_control);
     m_action->setChecked(recordNow);
 }
 
 RecordMenu::~RecordMenu() {
-    m_window.SetConnectionObserver(nullptr);
+    m_window.RemoveConnectionObserver(&m_control);
 }
 
 std::filesystem::path RecordMenu::DefaultFolder() {

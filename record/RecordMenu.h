@@ -14,8 +14,10 @@ class QAction;
 // of a recording that stopped on a fault with one message box and one stderr line.
 class RecordMenu : public QObject {
 public:
-    // Records into `folder`, from the start when `recordNow`.
-    RecordMenu(CMonitorDlg& window, std::filesystem::path folder, bool recordNow);
+    // Records into `folder`, from the start when `recordNow`; with `trends`, each recording
+    // also keeps their events and statistics (see RecordControl::FollowTrends).
+    RecordMenu(CMonitorDlg& window, std::filesystem::path folder, bool recordNow,
+               TrendFeed* trends = nullptr);
     ~RecordMenu() override;
 
     // The user's documents folder, subfolder orteva-dazi.

@@ -2,6 +2,7 @@
 
 #include "FrameDescription.h"
 #include "RefreshCore.h"
+#include "TrendExport.h"
 
 #include <ctime>
 
@@ -64,6 +65,20 @@ void RecordSession::LinkLost(Clock::time_point at) {
 
 void RecordSession::LinkRestored(Clock::time_point at) {
     Event(at, kLinkRestoredText);
+}
+
+void RecordSession::Trend(const TrendEvent& event, Clock::time_point opened) {
+    const auto at = opened + std::chrono::duration_cast<Clock::duration>(
+                                 std::chrono::duration<double>(event.seconds));
+    // A recording begun after OPEN counts from its own start, as its other files do.
+    TrendEvent own = event;
+    own.seconds = std::chrono::duration<double>(Since(at)).count();
+    m_writer->Push(EventsRow{EventCsvRow(own).toStdString() + "\n"});
+    m_writer->Push(RecordEvent{Since(at), event.text.toStdString(), std::nullopt});
+}
+
+void RecordSession::Summary(const TrendStatistics& statistics) {
+    m_writer->Push(SummaryText{SummaryJson(statistics).toJson().toStdString()});
 }
 
 void RecordSession::Close(Clock::time_point at) {

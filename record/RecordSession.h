@@ -3,6 +3,8 @@
 #include "MonitorState.h"
 #include "RecordWriter.h"
 #include "TrendAggregator.h"
+#include "TrendEvent.h"
+#include "TrendStatistics.h"
 
 #include <chrono>
 #include <cstdint>
@@ -36,6 +38,11 @@ public:
     void Command(std::string_view text, Clock::time_point sent);
     void LinkLost(Clock::time_point at);
     void LinkRestored(Clock::time_point at);
+    // An event of the connection's trends, for events.csv and the signal file; `opened` is when
+    // that connection opened, which its time counts from.
+    void Trend(const TrendEvent& event, Clock::time_point opened);
+    // The statistics for summary.json: the last ones given before Close are written.
+    void Summary(const TrendStatistics& statistics);
     // Writes the last seconds and lets the writer finish every file; returns at once.
     void Close(Clock::time_point at);
 

@@ -4,6 +4,7 @@
 #include "CsvFormat.h"
 #include "RecordFiles.h"
 #include "SignalFile.h"
+#include "TrendExport.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -141,15 +142,18 @@ void RecordWriter::WriteFiles() {
     Output frames(m_folder, kFramesFile);
     Output trend(m_folder, kTrendFile);
     Output capture(m_folder, kCaptureFile);
-    std::array<Output*, 3> outputs{&frames, &trend, &capture};
+    Output events(m_folder, kEventsFile);
+    std::array<Output*, 4> outputs{&frames, &trend, &capture, &events};
     frames.Write(csv::FramesHeader());
     trend.Write(csv::TrendHeader());
+    events.Write(EventsCsvHeader().toStdString() + "\n");
     const std::vector<std::uint8_t> header = capture::Header();
     capture.Write(header.data(), header.size());
 
     edf::SignalRecording signalRecording(m_start);
     std::vector<RecordItem> batch;
     std::vector<std::uint8_t> captureBytes;
+    std::string summary;
     auto lastFlush = Clock::now();
     bool unflushed = true;
     bool finishing = false;
@@ -180,6 +184,10 @@ void RecordWriter::WriteFiles() {
                 signalRecording.AddSecond(*second);
             } else if (auto* event = std::get_if<RecordEvent>(&item)) {
                 signalRecording.AddEvent(*event);
+            } else if (auto* eventsRow = std::get_if<EventsRow>(&item)) {
+                events.Write(eventsRow->line);
+            } else if (auto* text = std::get_if<SummaryText>(&item)) {
+                summary = std::move(text->json);
             }
         }
         batch.clear();
@@ -209,5 +217,13 @@ void RecordWriter::WriteFiles() {
     std::string error;
     if (!signalRecording.Write((m_folder / kSignalsFile).string(), error)) {
         Stop({kSignalsFile, error});
+    }
+    if (!summary.empty()) {
+        Output summaryFile(m_folder, kSummaryFile);
+        summaryFile.Write(summary);
+        summaryFile.Close();
+        if (const auto fault = summaryFile.Fault()) {
+            Stop(*fault);
+        }
     }
 }

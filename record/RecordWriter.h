@@ -18,8 +18,9 @@ struct RecordFault {
     std::string reason;
 };
 
-// Writes one connection's folder on a thread of its own: frames.csv, trend.csv and capture.bin
-// as the records come (flushed at least once a second), signals.edf when the recording ends.
+// Writes one connection's folder on a thread of its own: frames.csv, trend.csv, events.csv and
+// capture.bin as the records come (flushed at least once a second), signals.edf and
+// summary.json when the recording ends.
 //
 // The producer hands records over through a bounded queue and never waits for the disk. The
 // writer wakes once a flush period, or early when a quarter of the queue is taken. A full

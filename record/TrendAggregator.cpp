@@ -31,6 +31,12 @@ std::vector<TrendSecond> TrendAggregator::Add(const FrameRow& row) {
     return done;
 }
 
+std::vector<TrendSecond> TrendAggregator::Until(std::chrono::microseconds time) {
+    std::vector<TrendSecond> done;
+    CloseSecondsBefore(SecondOf(time), done);
+    return done;
+}
+
 std::vector<TrendSecond> TrendAggregator::Finish(std::chrono::microseconds end) {
     std::vector<TrendSecond> done;
     CloseSecondsBefore(SecondOf(end) + 1, done);

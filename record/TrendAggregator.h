@@ -12,6 +12,9 @@ class TrendAggregator {
 public:
     // Adds a frame; returns the seconds that ended before it and were not returned yet.
     std::vector<TrendSecond> Add(const FrameRow& row);
+    // Returns the seconds that ended before `time` and were not returned yet: those that a
+    // silent link leaves without frames.
+    std::vector<TrendSecond> Until(std::chrono::microseconds time);
     // Returns the seconds not returned yet, up to the one holding `end`.
     std::vector<TrendSecond> Finish(std::chrono::microseconds end);
 

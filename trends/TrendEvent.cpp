@@ -13,11 +13,11 @@ struct LimitText {
 std::optional<LimitText> LimitTextOf(Alarm alarm, const AlarmSettings& settings) {
     switch (alarm) {
     case Alarm::Spo2Low:
-        return LimitText{&settings.spo2Low, "%", "below"};
+        return LimitText{&settings.spo2Low, "%", "<"};
     case Alarm::PulseLow:
-        return LimitText{&settings.pulseLow, "/min", "below"};
+        return LimitText{&settings.pulseLow, "/min", "<"};
     case Alarm::PulseHigh:
-        return LimitText{&settings.pulseHigh, "/min", "above"};
+        return LimitText{&settings.pulseHigh, "/min", ">"};
     case Alarm::LinkLost:
     case Alarm::SensorOff:
     case Alarm::FingerOff:
@@ -32,11 +32,12 @@ TrendEvent DesaturationEvent(const Desaturation& desaturation) {
     event.seconds = desaturation.start;
     event.kind = QStringLiteral("desat%1").arg(desaturation.depth);
     event.value = desaturation.nadir;
-    event.text = QStringLiteral("SpO2 down to %1% from a baseline of %2% for %3 s (%4% rule)")
-                     .arg(desaturation.nadir)
+    // Texts stay within the 40 characters the signal file's annotations keep.
+    event.text = QStringLiteral("%1% desat: %2% to %3% for %4 s")
+                     .arg(desaturation.depth)
                      .arg(desaturation.baseline, 0, 'f', 1)
-                     .arg(desaturation.duration, 0, 'f', 0)
-                     .arg(desaturation.depth);
+                     .arg(desaturation.nadir)
+                     .arg(desaturation.duration, 0, 'f', 0);
     return event;
 }
 
@@ -53,7 +54,7 @@ TrendEvent AlarmEvent(double seconds, const AlarmChange& change, const AlarmSett
         event.text =
             AlarmTitle(change.alarm) + (change.raised ? QString() : QStringLiteral(" cleared"));
     } else if (change.raised) {
-        event.text = QStringLiteral("%1: %2%3, %4 %5%3 for %6 s")
+        event.text = QStringLiteral("%1: %2%3 %4 %5%3 for %6 s")
                          .arg(AlarmTitle(change.alarm))
                          .arg(*change.reading)
                          .arg(QString::fromLatin1(limit->unit))

@@ -64,7 +64,8 @@ TEST(Settings, AHandWrittenFileIsReadAndEveryBadEntryNamedOnce) {
                 "[connection]\n"
                 "reconnect=false\n"
                 "[alarms]\n"
-                "spo2_low=90\n");
+                "spo2_low=88\n"
+                "pulse_high=fast\n");
     StderrCapture err;
     const Settings settings = LoadSettings(path);
     const std::string text = err.Text();
@@ -73,9 +74,12 @@ TEST(Settings, AHandWrittenFileIsReadAndEveryBadEntryNamedOnce) {
                               {"TELNET", "/dev/pts/3"}};
     EXPECT_EQ(settings.ports, expected);
     EXPECT_FALSE(settings.reconnect);
-    EXPECT_EQ(Lines(text), 2) << text;
+    EXPECT_EQ(settings.alarms.spo2Low.limit, 88);
+    EXPECT_EQ(settings.alarms.pulseHigh, AlarmSettings{}.pulseHigh);
+    EXPECT_EQ(Lines(text), 3) << text;
     EXPECT_NE(text.find("LPT1"), std::string::npos) << text;
     EXPECT_NE(text.find("COM3"), std::string::npos) << text;
+    EXPECT_NE(text.find("pulse_high=fast"), std::string::npos) << text;
 }
 
 TEST(Settings, AMissingUnreadableOrMalformedFileLeavesTheProgramRunning) {
@@ -115,10 +119,11 @@ TEST(Settings, SavingWritesTheFileAndKeepsOtherGroups) {
     Settings settings;
     settings.ports = {{"COM1", "/dev/serial/by-id/usb-A"}, {"COM12", "/dev/ttyS3"}};
     settings.reconnect = false;
+    settings.alarms.pulseHigh = {130, 5};
     ASSERT_TRUE(SaveSettings(settings, path));
 
     // A group that another feature keeps in the same file survives a save of ours.
-    QSettings(path, QSettings::IniFormat).setValue(QStringLiteral("alarms/spo2_low"), 90);
+    QSettings(path, QSettings::IniFormat).setValue(QStringLiteral("window/x"), 90);
     settings.ports.erase(QStringLiteral("COM12"));
     ASSERT_TRUE(SaveSettings(settings, path));
 
@@ -126,9 +131,9 @@ TEST(Settings, SavingWritesTheFileAndKeepsOtherGroups) {
     const Settings loaded = LoadSettings(path);
     EXPECT_EQ(loaded.ports, settings.ports);
     EXPECT_FALSE(loaded.reconnect);
+    EXPECT_EQ(loaded.alarms, settings.alarms);
     EXPECT_TRUE(err.Text().empty());
-    EXPECT_EQ(
-        QSettings(path, QSettings::IniFormat).value(QStringLiteral("alarms/spo2_low")).toInt(), 90);
+    EXPECT_EQ(QSettings(path, QSettings::IniFormat).value(QStringLiteral("window/x")).toInt(), 90);
 }
 
 TEST(Settings, AFileThatCannotBeWrittenIsReported) {

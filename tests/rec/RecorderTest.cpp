@@ -175,6 +175,11 @@ TEST_F(RecorderTest, SigtermFinishesEveryFileAndTrendRowsGoToStdout) {
     const std::string header = Recorder::ReadAll(out / "signals.edf").substr(0, 256);
     ASSERT_EQ(header.size(), 256u);
     EXPECT_GE(std::atoi(header.substr(236, 8).c_str()), 2) << header.substr(236, 8);
+    // The trends' summary is written beside the files and printed where the rows are not.
+    const std::string summary = Recorder::ReadAll(out / "summary.json");
+    EXPECT_NE(summary.find("\"spo2_min\": 98"), std::string::npos) << summary;
+    EXPECT_NE(recorder.Stderr().find(summary), std::string::npos) << recorder.Stderr();
+    EXPECT_EQ(Recorder::ReadAll(out / "events.csv"), "time,kind,value,text\n");
 }
 
 TEST_F(RecorderTest, ASilentLinkEndsWithStatusThreeUnlessReconnecting) {
@@ -183,6 +188,14 @@ TEST_F(RecorderTest, ASilentLinkEndsWithStatusThreeUnlessReconnecting) {
     Recorder silent({"--device", sim.Path(), "--out", Folder("silent")});
     EXPECT_EQ(silent.Wait(), 3) << silent.Stderr();
     EXPECT_TRUE(fs::exists(Folder("silent") / "signals.edf"));
+    // The silence raised the link-lost alert, which the end cleared; the summary says so too.
+    const auto events = CsvRows(Recorder::ReadAll(Folder("silent") / "events.csv"));
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[1][1], "raise:link-lost");
+    EXPECT_EQ(events[2][1], "clear:link-lost");
+    const std::string summary = Recorder::ReadAll(Folder("silent") / "summary.json");
+    EXPECT_NE(summary.find("\"valid_seconds\": 0"), std::string::npos) << summary;
+    EXPECT_NE(silent.Stderr().find(summary), std::string::npos) << silent.Stderr();
 
     Recorder patient({"--device", sim.Path(), "--out", Folder("patient"), "--reconnect",
                       "--duration", "1.5"});
@@ -235,6 +248,22 @@ TEST_F(RecorderTest, AKilledRecorderLeavesCsvFilesUpToTheLastSecond) {
     for (const auto& row : CsvRows(Recorder::ReadAll(out / "trend.csv"))) {
         ASSERT_EQ(row.size(), 5u);
     }
+}
+
+TEST_F(RecorderTest, EventsReachTheirFileWhileTheRecorderRuns) {
+    // With --reconnect a silent link raises the link-lost alert and frames clear it again.
+    SimProcess sim(ORTEVA_SIM_EXECUTABLE, {"--script", "normal:2,silence:3"});
+    const fs::path out = Folder("events");
+    Recorder recorder({"--device", sim.Path(), "--out", out, "--reconnect"});
+    ASSERT_TRUE(WaitForRows(out / "events.csv", 3)) << recorder.Stderr();
+    recorder.Signal(SIGKILL);
+    recorder.Wait();
+    const auto rows = CsvRows(Recorder::ReadAll(out / "events.csv"));
+    ASSERT_GE(rows.size(), 3u);
+    EXPECT_EQ(rows[1][1], "raise:link-lost");
+    EXPECT_EQ(rows[2][1], "clear:link-lost");
+    EXPECT_LT(std::stod(rows[1][0]), std::stod(rows[2][0]));
+    EXPECT_FALSE(fs::exists(out / "summary.json")) << "a killed recorder wrote its end";
 }
 
 TEST(RecorderArguments, HelpVersionAndBadArguments) {

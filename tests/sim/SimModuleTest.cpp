@@ -20,10 +20,12 @@ struct Recording {
     unsigned produced = 0;
 };
 
-Recording RunFor(double seconds, const std::string& scenario, unsigned pulse = 72) {
+Recording RunFor(double seconds, const std::string& scenario, unsigned pulse = 72,
+                 double courseSpeed = 1.0) {
     ModuleSetup setup;
     setup.frameRate = kRate;
     setup.pulseRate = pulse;
+    setup.courseSpeed = courseSpeed;
     setup.script = *ScenarioScript(scenario);
     SimModule module(setup);
     FrameCutter cutter;
@@ -227,5 +229,13 @@ TEST(SimModule, CoursesOfTheReadings) {
         EXPECT_NEAR(desat[i].pulse, 72 + (97.0 - desat[i].spo2) * 20 / 13, 1.0);
     }
     EXPECT_EQ(falls, 2);
+
+    // At twice the course speed the same readings come in half the time.
+    const std::vector<Reading> fast = ReadingsOf(RunFor(90, "desat", 72, 2.0));
+    ASSERT_EQ(fast.size(), 90u);
+    for (std::size_t i = 0; i < fast.size(); ++i) {
+        EXPECT_EQ(fast[i].spo2, desat[2 * i].spo2) << i;
+        EXPECT_EQ(fast[i].pulse, desat[2 * i].pulse) << i;
+    }
 }
 } // namespace

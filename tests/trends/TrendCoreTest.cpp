@@ -196,7 +196,7 @@ TEST(TrendCore, FinishCountsAFallStillUnderWayAndClearsTheAlarms) {
     const std::vector<TrendEvent> events = core.Finish(series.End());
     ASSERT_EQ(events.size(), 3u);
     EXPECT_EQ(events[0].kind, "desat3");
-    EXPECT_EQ(events[0].text, "SpO2 down to 90% from a baseline of 97.0% for 15 s (3% rule)");
+    EXPECT_EQ(events[0].text, "3% desat: 97.0% to 90% for 15 s");
     EXPECT_EQ(events[1].kind, "desat4");
     EXPECT_EQ(events[2], (TrendEvent{75, "clear:pulse-high", std::nullopt, "Pulse high cleared"}));
     EXPECT_EQ(core.Statistics().desaturations4, 1);
@@ -246,7 +246,7 @@ TEST(TrendCore, AlarmTextsNameTheReadingTheLimitAndTheDelay) {
         core.Feed(second);
     }
     ASSERT_EQ(core.Events().size(), 2u);
-    EXPECT_EQ(core.Events()[0].text, "Pulse low: 44/min, below 50/min for 10 s");
+    EXPECT_EQ(core.Events()[0].text, "Pulse low: 44/min < 50/min for 10 s");
     EXPECT_EQ(core.Events()[1].text, "Pulse low cleared: 60/min");
 }
 

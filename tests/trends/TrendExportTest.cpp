@@ -1,5 +1,7 @@
 // summary.json and the rows of events.csv.
 #include "TrendExport.h"
+#include "DesaturationDetector.h"
+#include "LimitAlarms.h"
 #include "TrendCore.h"
 #include "TrendSeries.h"
 
@@ -50,6 +52,21 @@ TEST(TrendExport, CsvRowsQuoteOnlyWhatNeedsIt) {
     };
     for (const auto& [event, row] : table) {
         EXPECT_EQ(EventCsvRow(event).toStdString(), row);
+    }
+}
+
+// The signal file keeps 40 characters of an annotation; the longest texts still fit whole.
+TEST(TrendExport, EventTextsFitTheSignalFilesAnnotations) {
+    AlarmSettings widest;
+    widest.pulseHigh = {kPulseLimitHighest, kAlarmDelayHighest};
+    const std::vector<TrendEvent> longest{
+        DesaturationEvent({4, 0.0, 99999.0, 100.0, 100}),
+        AlarmEvent(0.0, {Alarm::PulseHigh, true, 999}, widest),
+        AlarmEvent(0.0, {Alarm::PulseHigh, false, 999}, widest),
+        AlarmEvent(0.0, {Alarm::SensorOff, false, std::nullopt}, widest),
+    };
+    for (const TrendEvent& event : longest) {
+        EXPECT_LE(event.text.toUtf8().size(), 40) << event.text.toStdString();
     }
 }
 

@@ -4,6 +4,7 @@
 #include "FrameReceiverCore.h"
 #include "RecordFiles.h"
 #include "RefreshCore.h"
+#include "TrendExport.h"
 #include "WindowMessage.h"
 
 #include <QCoreApplication>
@@ -40,8 +41,9 @@ private:
 };
 } // namespace
 
-Recorder::Recorder(rec::RecOptions options, const PortResolver& ports, std::FILE* trendOut)
-    : m_options(std::move(options)), m_trendOut(trendOut) {
+Recorder::Recorder(rec::RecOptions options, const PortResolver& ports,
+                   const AlarmSettings& alarms, std::FILE* trendOut)
+    : m_options(std::move(options)), m_trendOut(trendOut), m_trends(alarms) {
     PortResolver resolver = ports;
     if (PortResolver::IsLogicalName(QString::fromStdString(m_options.device).toUpper())) {
         const QString name = QString::fromStdString(m_options.device).toUpper();
@@ -101,6 +103,10 @@ bool Recorder::Start() {
             QMetaObject::invokeMethod(this, [this, fault] { OnFault(fault); }, Qt::QueuedConnection);
         },
         std::move(onTrend));
+    m_feed.SetEventHandler([this](const TrendEvent& event, Clock::time_point connected) {
+        m_session->Trend(event, connected);
+    });
+    m_feed.ConnectionOpened(opened);
     SendStartCommands();
     m_refresh.start();
     if (m_options.duration) {
@@ -128,7 +134,13 @@ void Recorder::Stop(int exitCode) {
     m_refresh.stop();
     m_duration.stop();
     m_comm.Close();
-    m_session.reset();  // finishes every file
+    if (m_session) {
+        m_feed.ConnectionClosed(Clock::now());
+        m_session->Summary(m_trends.Statistics());
+        m_session.reset();  // finishes every file
+        // stdout may hold the trend rows (--csv -).
+        std::fputs(SummaryJson(m_trends.Statistics()).toJson().constData(), stderr);
+    }
     QCoreApplication::exit(exitCode);
 }
 
@@ -176,6 +188,7 @@ void Recorder::OnCommReceive() {
                 m_recorder.m_linkLost = false;
                 m_recorder.m_session->LinkRestored(m_arrival);
             }
+            m_recorder.m_feed.Frame(state, m_arrival);
             m_recorder.m_session->Frame(state, m_arrival);
         }
 
@@ -193,6 +206,7 @@ void Recorder::OnRefreshTick() {
     if (!wasLatched && m_state->m_nLinkLost == kMarkerSet) {
         // The window shows "Err" now.
         m_linkLost = true;
+        m_feed.LinkLost(Clock::now());
         m_session->LinkLost(Clock::now());
         if (!m_options.reconnect) {
             std::fprintf(stderr, "%s: the link went silent\n", kProgram);

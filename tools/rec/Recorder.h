@@ -4,6 +4,8 @@
 #include "MonitorState.h"
 #include "RecOptions.h"
 #include "RecordSession.h"
+#include "TrendCore.h"
+#include "TrendFeed.h"
 
 #include <QObject>
 #include <QTimer>
@@ -13,7 +15,8 @@
 #include <optional>
 
 // The headless recorder: opens the port with the monitor's channel, runs every read through
-// the monitor's receiver core and watchdog, and records the connection.
+// the monitor's receiver core and watchdog, and records the connection with its trends; the
+// trends' summary goes to stderr when it ends.
 class Recorder : public QObject {
 public:
     // Exit statuses besides 0 (done) and 2 (bad arguments).
@@ -21,7 +24,8 @@ public:
     static constexpr int kSilent = 3;
 
     // `trendOut` receives the trend rows when not null.
-    Recorder(rec::RecOptions options, const PortResolver& ports, std::FILE* trendOut);
+    Recorder(rec::RecOptions options, const PortResolver& ports, const AlarmSettings& alarms,
+             std::FILE* trendOut);
     ~Recorder() override;
 
     // Opens the port, sends the start commands and starts recording; false (with a stderr
@@ -49,6 +53,8 @@ private:
     CComm m_comm;
     std::uint8_t m_port = 1;
     std::unique_ptr<MonitorState> m_state = std::make_unique<MonitorState>();
+    TrendCore m_trends;
+    TrendFeed m_feed{m_trends};
     std::unique_ptr<RecordSession> m_session;
     std::vector<std::uint8_t> m_read;  // the batch's bytes, for the capture
     QTimer m_refresh;

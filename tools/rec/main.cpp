@@ -39,9 +39,11 @@ int main(int argc, char* argv[]) {
 
     QCoreApplication app(argc, argv);
     // Port names open what they open in the monitor: the saved map, then the devices present.
+    // The alarm limits are the monitor's too.
+    const Settings settings = LoadSettings(SettingsFilePath());
     PortResolver ports;
-    ports.SetSavedMappings(LoadSettings(SettingsFilePath()).ports);
-    Recorder recorder(*options, ports, options->csvToStdout ? stdout : nullptr);
+    ports.SetSavedMappings(settings.ports);
+    Recorder recorder(*options, ports, settings.alarms, options->csvToStdout ? stdout : nullptr);
     QSocketNotifier stopRequested(signalFd, QSocketNotifier::Read);
     QObject::connect(&stopRequested, &QSocketNotifier::activated, &recorder, [&] {
         signalfd_siginfo info{};

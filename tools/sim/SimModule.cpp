@@ -78,8 +78,9 @@ FrameType SimModule::TypeForTick() const {
 
 Frame SimModule::BuildFrame(Condition condition) {
     const ConditionLook look = LookOf(condition);
-    const Vitals vitals = VitalsAt(condition, static_cast<double>(m_tick) / m_setup.frameRate,
-                                   {m_setup.spo2, m_setup.pulseRate});
+    const Vitals vitals =
+        VitalsAt(condition, static_cast<double>(m_tick) / m_setup.frameRate * m_setup.courseSpeed,
+                 {m_setup.spo2, m_setup.pulseRate});
     const WaveSample sample = m_pleth.Next(vitals.pulseRate, look.amplitude);
 
     CommonFields common;

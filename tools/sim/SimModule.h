@@ -15,6 +15,7 @@ struct ModuleSetup {
     unsigned pulseRate = 72;
     unsigned spo2 = 98;
     Script script{{Condition::Normal, 1.0}};
+    double courseSpeed = 1.0; // the desat, brady and tachy courses run this many times as fast
 };
 
 // The simulated module without any I/O: each tick is one frame period and yields the bytes the

@@ -21,7 +21,8 @@ const char* const kSimUsage =
     "                     to 84 and back), brady (pulse below 50), tachy (pulse above 120)\n"
     "  --script STEPS     timed script, e.g. normal:5,motion:3,silence:2 (repeats)\n"
     "  --replay FILE      play a capture back at its recorded pace instead of simulating\n"
-    "  --speed N          replay N times as fast, 0.01..1000 (default 1)\n"
+    "  --speed N          replay N times as fast, or run the desat, brady and tachy\n"
+    "                     courses N times as fast, 0.01..1000 (default 1)\n"
     "  --loop             replay the capture again and again\n"
     "  --help             show this text\n"
     "  --version          show the version\n";
@@ -115,10 +116,11 @@ std::optional<SimOptions> ParseSimOptions(std::span<const std::string_view> argu
             return std::nullopt;
         }
     }
-    if (options.replay.empty() && (options.loop || options.speed != 1.0)) {
-        error = "--speed and --loop need --replay";
+    if (options.replay.empty() && options.loop) {
+        error = "--loop needs --replay";
         return std::nullopt;
     }
+    options.module.courseSpeed = options.replay.empty() ? options.speed : 1.0;
     if (!options.replay.empty() && (options.flood || options.frames)) {
         error = "--flood and --frames do not go with --replay";
         return std::nullopt;

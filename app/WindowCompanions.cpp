@@ -1,0 +1,17 @@
+#include "WindowCompanions.h"
+
+#include "MonitorDlg.h"
+
+WindowCompanions::WindowCompanions(CMonitorDlg& window, Settings& settings,
+                                   const QString& settingsPath, std::filesystem::path recordFolder,
+                                   bool recordNow, std::unique_ptr<BeepPlayer> alarmPlayer)
+    : m_window(window), m_trends(settings.alarms), m_feed(m_trends),
+      m_trendsItem(window, m_trends, settings, settingsPath, std::move(alarmPlayer)) {
+    window.AddConnectionObserver(&m_feed);
+    m_record.emplace(window, std::move(recordFolder), recordNow, &m_feed);
+}
+
+WindowCompanions::~WindowCompanions() {
+    m_record.reset();
+    m_window.RemoveConnectionObserver(&m_feed);
+}

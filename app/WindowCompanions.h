@@ -1,0 +1,40 @@
+#pragma once
+
+#include "BeepPlayer.h"
+#include "RecordMenu.h"
+#include "Settings.h"
+#include "TrendCore.h"
+#include "TrendFeed.h"
+#include "TrendsItem.h"
+
+#include <QString>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+class CMonitorDlg;
+
+// What the application sets beside the monitor window: the trends of its connection with the
+// Trends... item and the alarm sound, and the recording with its Record item. The trends come
+// first among the window's observers, so that a connection's last events reach its recording.
+class WindowCompanions {
+public:
+    WindowCompanions(CMonitorDlg& window, Settings& settings, const QString& settingsPath,
+                     std::filesystem::path recordFolder, bool recordNow,
+                     std::unique_ptr<BeepPlayer> alarmPlayer);
+    ~WindowCompanions();
+    WindowCompanions(const WindowCompanions&) = delete;
+    WindowCompanions& operator=(const WindowCompanions&) = delete;
+
+    const TrendCore& Trends() const { return m_trends; }
+    const TrendsItem& TrendsMenu() const { return m_trendsItem; }
+    const RecordMenu& Record() const { return *m_record; }
+
+private:
+    CMonitorDlg& m_window;
+    TrendCore m_trends;
+    TrendFeed m_feed;
+    TrendsItem m_trendsItem;
+    std::optional<RecordMenu> m_record;  // made once the trends observe the window
+};

@@ -1,0 +1,81 @@
+#include "TrendFeed.h"
+
+#include "FrameDescription.h"
+
+#include <algorithm>
+
+TrendFeed::TrendFeed(TrendCore& core) : m_core(core) {
+    m_tick.setInterval(kTickPeriod);
+    QObject::connect(&m_tick, &QTimer::timeout, [this] { Advance(Clock::now()); });
+}
+
+void TrendFeed::ConnectionOpened(Clock::time_point at) {
+    m_opened = at;
+    m_open = true;
+    m_linkLost = false;
+    m_aggregator = {};
+    m_secondsFed = 0;
+    m_core.Restart();
+    m_tick.start();
+}
+
+void TrendFeed::ConnectionClosed(Clock::time_point at) {
+    if (!m_open) {
+        return;
+    }
+    m_tick.stop();
+    Feed(m_aggregator.Finish(Since(at)));
+    Tell(m_core.Finish(m_secondsFed));
+    m_open = false;
+}
+
+void TrendFeed::Frame(const MonitorState& state, Clock::time_point arrival) {
+    if (!m_open) {
+        return;
+    }
+    FrameRow row = DescribeFrame(state);
+    row.time = Since(arrival);
+    // The seconds this frame closes went by without it: still lost if the link was.
+    Feed(m_aggregator.Add(row));
+    m_linkLost = false;
+}
+
+void TrendFeed::LinkLost(Clock::time_point) {
+    m_linkLost = true;
+}
+
+void TrendFeed::Advance(Clock::time_point now) {
+    if (m_open) {
+        Feed(m_aggregator.Until(Since(now - kLateFrames)));
+    }
+}
+
+std::chrono::microseconds TrendFeed::Since(Clock::time_point at) const {
+    return std::max(std::chrono::duration_cast<std::chrono::microseconds>(at - m_opened),
+                    std::chrono::microseconds::zero());
+}
+
+void TrendFeed::Feed(const std::vector<TrendSecond>& seconds) {
+    for (const TrendSecond& second : seconds) {
+        SecondReadings readings;
+        readings.seconds = second.second;
+        readings.spo2 = second.spo2;
+        readings.pulse = second.pulse;
+        if (second.pi) {
+            readings.pi = *second.pi / 10.0;
+        }
+        readings.status = second.status;
+        readings.linkLost = m_linkLost;
+        m_secondsFed = second.second + 1;
+        Tell(m_core.Feed(readings));
+    }
+}
+
+void TrendFeed::Tell(const std::vector<TrendEvent>& events) const {
+    if (!m_onEvent) {
+        return;
+    }
+    for (const TrendEvent& event : events) {
+        m_onEvent(event, m_opened);
+    }
+}

@@ -132,21 +132,20 @@ public:
 
     // Makes the line towards the master full, as a module that reads nothing would: writes to
     // it until it takes not one more byte, even after the kernel had time to move what it
-    // holds. Returns the count written ('x' each).
+    // holds (on a loaded machine that can take a while: the wait ends early when room appears).
+    // Returns the count written ('x' each).
     std::size_t FillTowardsMaster() {
         const int flags = ::fcntl(m_slave, F_GETFL);
         ::fcntl(m_slave, F_SETFL, flags | O_NONBLOCK);
         std::vector<std::uint8_t> filler(256, 'x');
         std::size_t written = 0;
         for (bool settled = false; !settled;) {
-            settled = true;
+            const std::size_t before = written;
             for (ssize_t n = 0; (n = ::write(m_slave, filler.data(), filler.size())) > 0;) {
                 written += static_cast<std::size_t>(n);
-                settled = false;
             }
-            if (!settled) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            }
+            pollfd room{m_slave, POLLOUT, 0};
+            settled = (written == before && before != 0) || ::poll(&room, 1, 300) == 0;
         }
         ::fcntl(m_slave, F_SETFL, flags);
         return written;

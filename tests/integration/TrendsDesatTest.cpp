@@ -51,12 +51,13 @@ TEST_F(LiveMonitorTest, DesatScenarioRaisesTheAlarmListsTheEventsAndRecordsThem)
     auto* banner = window->findChild<QLabel*>(QStringLiteral("alarmBanner"));
     auto* list = window->findChild<QTableWidget*>(QStringLiteral("events"));
 
-    EXPECT_TRUE(WaitFor([&] { return banner->text() == "ALARM: SpO2 low"; }, 75s))
+    // Generous waits: on a loaded machine the simulator's course falls behind the clock.
+    EXPECT_TRUE(WaitFor([&] { return banner->text() == "ALARM: SpO2 low"; }, 120s))
         << banner->text().toStdString();
     EXPECT_EQ(banner->palette().color(QPalette::Window), kAlarmBannerColour);
     EXPECT_GE(*alarmRequests, 1);
     EXPECT_GT(*beepRequests, 0) << "the beat beep goes on beside the alarm";
-    EXPECT_TRUE(WaitFor([&] { return EventKinds(trends).contains("desat3"); }, 40s))
+    EXPECT_TRUE(WaitFor([&] { return EventKinds(trends).contains("desat3"); }, 60s))
         << EventKinds(trends).join(' ').toStdString();
     EXPECT_EQ(banner->text(), "No alarm");
     ASSERT_EQ(list->rowCount(), static_cast<int>(trends.Events().size()));

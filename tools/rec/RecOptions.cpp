@@ -1,8 +1,10 @@
 #include "RecOptions.h"
 
+#include "ArgumentReader.h"
+
 #include <algorithm>
 #include <array>
-#include <charconv>
+#include <climits>
 #include <cmath>
 
 namespace rec {
@@ -36,57 +38,43 @@ constexpr double kLongestDuration = 1e7;
 std::optional<RecOptions> ParseRecOptions(std::span<const std::string_view> arguments,
                                           std::string& error) {
     RecOptions options;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string_view name = arguments[i];
-        if (name == "--help" || name == "-h") {
-            options.help = true;
-            continue;
+    const auto flag = [&](std::string_view name) {
+        bool* const set = name == "--help" || name == "-h" ? &options.help
+                          : name == "--version"           ? &options.version
+                          : name == "--reconnect"         ? &options.reconnect
+                                                          : nullptr;
+        if (set != nullptr) {
+            *set = true;
         }
-        if (name == "--version") {
-            options.version = true;
-            continue;
-        }
-        if (name == "--reconnect") {
-            options.reconnect = true;
-            continue;
-        }
-        if (i + 1 >= arguments.size()) {
-            error = "unknown option or missing value: " + std::string(name);
-            return std::nullopt;
-        }
-        const std::string_view value = arguments[++i];
-        bool valid = !value.empty();
+        return set != nullptr;
+    };
+    const auto option = [&](std::string_view name, std::string_view value) -> std::optional<bool> {
         if (name == "--device") {
             options.device = value;
         } else if (name == "--out") {
             options.out = value;
         } else if (name == "--csv") {
-            valid = value == "-";
             options.csvToStdout = true;
+            return value == "-";
         } else if (name == "--duration") {
-            double seconds = 0;
-            const auto [end, failed] = std::from_chars(value.data(), value.data() + value.size(), seconds);
-            valid = failed == std::errc{} && end == value.data() + value.size() && seconds > 0 &&
-                    seconds <= kLongestDuration;
-            options.duration = std::chrono::milliseconds(std::llround(seconds * 1000));
+            const auto seconds = tools::ParseNumber<double>(value, 0, kLongestDuration);
+            options.duration = std::chrono::milliseconds(std::llround(seconds.value_or(0) * 1000));
+            return seconds && *seconds > 0;
         } else if (name == "--avg") {
-            unsigned depth = 0;
-            const auto [end, failed] = std::from_chars(value.data(), value.data() + value.size(), depth);
-            valid = failed == std::errc{} && end == value.data() + value.size() &&
-                    std::find(kAveragingDepths.begin(), kAveragingDepths.end(), depth) !=
-                        kAveragingDepths.end();
-            options.averaging = depth;
+            const auto depth = tools::ParseNumber<unsigned>(value, 0, UINT_MAX);
+            options.averaging = depth.value_or(0);
+            return depth && std::find(kAveragingDepths.begin(), kAveragingDepths.end(), *depth) !=
+                                kAveragingDepths.end();
         } else if (name == "--gain") {
-            valid = value == "auto" || value == "manual";
             options.manualGain = value == "manual";
+            return value == "auto" || value == "manual";
         } else {
-            error = "unknown option: " + std::string(name);
             return std::nullopt;
         }
-        if (!valid) {
-            error = "bad value for " + std::string(name) + ": " + std::string(value);
-            return std::nullopt;
-        }
+        return !value.empty();
+    };
+    if (!tools::ReadArguments(arguments, flag, option, error)) {
+        return std::nullopt;
     }
     if (!options.help && !options.version && options.device.empty()) {
         error = "--device is required";

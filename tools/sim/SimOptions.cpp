@@ -1,6 +1,6 @@
 #include "SimOptions.h"
 
-#include <charconv>
+#include "ArgumentReader.h"
 
 namespace sim {
 
@@ -31,90 +31,64 @@ namespace {
 constexpr unsigned kMinFrameRate = 10;
 constexpr double kMinSpeed = 0.01;
 constexpr double kMaxSpeed = 1000.0;
-
-template <typename Number>
-std::optional<Number> ParseNumber(std::string_view text, Number lowest, Number highest) {
-    Number value{};
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc{} || end != text.data() + text.size() || value < lowest ||
-        value > highest) {
-        return std::nullopt;
-    }
-    return value;
-}
 } // namespace
 
 std::optional<SimOptions> ParseSimOptions(std::span<const std::string_view> arguments,
                                           std::string& error) {
+    using tools::ParseNumber;
     SimOptions options;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string_view name = arguments[i];
-        if (name == "--help" || name == "-h") {
-            options.help = true;
-            continue;
+    const auto flag = [&](std::string_view name) {
+        bool* const set = name == "--help" || name == "-h" ? &options.help
+                          : name == "--version"           ? &options.version
+                          : name == "--loop"              ? &options.loop
+                          : name == "--flood"             ? &options.flood
+                          : name == "--start-on-command"  ? &options.startOnCommand
+                                                          : nullptr;
+        if (set != nullptr) {
+            *set = true;
         }
-        if (name == "--version") {
-            options.version = true;
-            continue;
-        }
-        if (name == "--loop") {
-            options.loop = true;
-            continue;
-        }
-        if (name == "--flood") {
-            options.flood = true;
-            continue;
-        }
-        if (name == "--start-on-command") {
-            options.startOnCommand = true;
-            continue;
-        }
-        if (i + 1 >= arguments.size()) {
-            error = "unknown option or missing value: " + std::string(name);
-            return std::nullopt;
-        }
-        const std::string_view value = arguments[++i];
-        bool valid = true;
+        return set != nullptr;
+    };
+    const auto option = [&](std::string_view name, std::string_view value) -> std::optional<bool> {
         if (name == "--device") {
             options.device = value;
         } else if (name == "--link") {
             options.link = value;
         } else if (name == "--rate") {
             const auto rate = ParseNumber<unsigned>(value, kMinFrameRate, kMaxFrameRate);
-            valid = rate.has_value();
             options.module.frameRate = rate.value_or(0);
+            return rate.has_value();
         } else if (name == "--replay") {
             options.replay = value;
-            valid = !value.empty();
+            return !value.empty();
         } else if (name == "--speed") {
             const auto speed = ParseNumber<double>(value, kMinSpeed, kMaxSpeed);
-            valid = speed.has_value();
             options.speed = speed.value_or(1.0);
+            return speed.has_value();
         } else if (name == "--frames") {
             options.frames = ParseNumber<std::uint64_t>(value, 1, UINT64_MAX);
-            valid = options.frames.has_value();
+            return options.frames.has_value();
         } else if (name == "--spo2") {
             const auto spo2 = ParseNumber<unsigned>(value, 0, 100);
-            valid = spo2.has_value();
             options.module.spo2 = spo2.value_or(0);
+            return spo2.has_value();
         } else if (name == "--pulse") {
             const auto pulse = ParseNumber<unsigned>(value, 0, 300);
-            valid = pulse.has_value();
             options.module.pulseRate = pulse.value_or(0);
+            return pulse.has_value();
         } else if (name == "--scenario" || name == "--script") {
             const auto script = name == "--scenario" ? ScenarioScript(value) : ParseScript(value);
-            valid = script.has_value();
             if (script) {
                 options.module.script = *script;
             }
+            return script.has_value();
         } else {
-            error = "unknown option: " + std::string(name);
             return std::nullopt;
         }
-        if (!valid) {
-            error = "bad value for " + std::string(name) + ": " + std::string(value);
-            return std::nullopt;
-        }
+        return true;
+    };
+    if (!tools::ReadArguments(arguments, flag, option, error)) {
+        return std::nullopt;
     }
     if (options.replay.empty() && options.loop) {
         error = "--loop needs --replay";

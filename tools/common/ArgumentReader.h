@@ -1,7 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <charconv>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <span>
 #include <string>
@@ -22,18 +24,25 @@ std::optional<Number> ParseNumber(std::string_view text, Number lowest, Number h
     return value;
 }
 
-// Says whether the argument is a flag it knows (and takes it).
-using FlagReader = std::function<bool(std::string_view name)>;
+// An argument without a value that sets what it points to.
+struct Flag {
+    std::string_view name;
+    bool* set;
+};
 // Takes an option with its value: whether the value is good, or nothing for an unknown name.
 using OptionReader = std::function<std::optional<bool>(std::string_view name, std::string_view value)>;
 
 // Reads flags (`--name`) and options (`--name value`) in order. At the first bad argument, says
 // why in `error` and returns false.
-inline bool ReadArguments(std::span<const std::string_view> arguments, const FlagReader& flag,
-                          const OptionReader& option, std::string& error) {
+inline bool ReadArguments(std::span<const std::string_view> arguments,
+                          std::initializer_list<Flag> flags, const OptionReader& option,
+                          std::string& error) {
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string_view name = arguments[i];
-        if (flag(name)) {
+        const auto flag = std::find_if(flags.begin(), flags.end(),
+                                       [&](const Flag& known) { return known.name == name; });
+        if (flag != flags.end()) {
+            *flag->set = true;
             continue;
         }
         if (i + 1 >= arguments.size()) {

@@ -38,16 +38,6 @@ constexpr double kLongestDuration = 1e7;
 std::optional<RecOptions> ParseRecOptions(std::span<const std::string_view> arguments,
                                           std::string& error) {
     RecOptions options;
-    const auto flag = [&](std::string_view name) {
-        bool* const set = name == "--help" || name == "-h" ? &options.help
-                          : name == "--version"           ? &options.version
-                          : name == "--reconnect"         ? &options.reconnect
-                                                          : nullptr;
-        if (set != nullptr) {
-            *set = true;
-        }
-        return set != nullptr;
-    };
     const auto option = [&](std::string_view name, std::string_view value) -> std::optional<bool> {
         if (name == "--device") {
             options.device = value;
@@ -73,7 +63,12 @@ std::optional<RecOptions> ParseRecOptions(std::span<const std::string_view> argu
         }
         return !value.empty();
     };
-    if (!tools::ReadArguments(arguments, flag, option, error)) {
+    if (!tools::ReadArguments(arguments,
+                              {{"--help", &options.help},
+                               {"-h", &options.help},
+                               {"--version", &options.version},
+                               {"--reconnect", &options.reconnect}},
+                              option, error)) {
         return std::nullopt;
     }
     if (!options.help && !options.version && options.device.empty()) {

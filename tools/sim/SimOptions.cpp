@@ -37,18 +37,6 @@ std::optional<SimOptions> ParseSimOptions(std::span<const std::string_view> argu
                                           std::string& error) {
     using tools::ParseNumber;
     SimOptions options;
-    const auto flag = [&](std::string_view name) {
-        bool* const set = name == "--help" || name == "-h" ? &options.help
-                          : name == "--version"           ? &options.version
-                          : name == "--loop"              ? &options.loop
-                          : name == "--flood"             ? &options.flood
-                          : name == "--start-on-command"  ? &options.startOnCommand
-                                                          : nullptr;
-        if (set != nullptr) {
-            *set = true;
-        }
-        return set != nullptr;
-    };
     const auto option = [&](std::string_view name, std::string_view value) -> std::optional<bool> {
         if (name == "--device") {
             options.device = value;
@@ -87,7 +75,14 @@ std::optional<SimOptions> ParseSimOptions(std::span<const std::string_view> argu
         }
         return true;
     };
-    if (!tools::ReadArguments(arguments, flag, option, error)) {
+    if (!tools::ReadArguments(arguments,
+                              {{"--help", &options.help},
+                               {"-h", &options.help},
+                               {"--version", &options.version},
+                               {"--loop", &options.loop},
+                               {"--flood", &options.flood},
+                               {"--start-on-command", &options.startOnCommand}},
+                              option, error)) {
         return std::nullopt;
     }
     if (options.replay.empty() && options.loop) {

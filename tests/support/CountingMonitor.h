@@ -22,6 +22,9 @@ public:
     // Called after every handled batch.
     std::function<void()> afterBatch;
 
+    // Where the next trace step goes.
+    std::uint32_t TraceX() const { return m_nTraceX; }
+
 protected:
     bool event(QEvent* event) override {
         if (event->type() != WindowMessage::EventType()) {

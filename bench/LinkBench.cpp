@@ -4,15 +4,18 @@
 //
 //   link_bench flood SIM SECONDS  throughput and the longest stall of the event thread
 //   link_bench screen FRAMES RATE last byte written to trace step and beat marker on the X
-//                                 server's pixels, at RATE frames a second
+//                                 server's pixels, and beat to the beep's first samples in a
+//                                 sound server's pipe sink, at RATE frames a second
 //   link_bench close SIM CYCLES   Close under a flooded line
 //   link_bench startup            start-up to the first painted window (ORTEVA_LAUNCH_NS: the
 //                                 CLOCK_REALTIME nanoseconds at which the launcher started us)
+#include "BeepPlayerFactory.h"
 #include "CountingMonitor.h"
 #include "DamageObserver.h"
 #include "Pty.h"
 #include "SimModule.h"
 #include "SimProcess.h"
+#include "SoundSink.h"
 #include "Templates.h"
 #include "TraceGeometry.h"
 
@@ -166,8 +169,19 @@ std::optional<double> FirstSeen(const std::vector<DamageObserver::Damage>& seen,
 }
 
 int ScreenLatency(std::uint64_t frames, double framesPerSecond) {
+    // A sound server of our own whose sink writes into a pipe in real time, as in the sound
+    // tests; ALSA's default device goes to it.
+    sound_sink::SoundServer sound;
+    if (const QString problem = sound.WaitUntilReady(); !problem.isEmpty()) {
+        std::fprintf(stderr, "screen: %s\n", qPrintable(problem));
+        return 1;
+    }
+    qputenv("PULSE_SERVER", ("unix:" + sound.Socket()).toLocal8Bit());
+    qputenv("PULSE_RUNTIME_PATH", sound.RuntimeDir().toLocal8Bit());
+    sound_sink::PipeRecorder speaker(sound.Fifo());
+
     Pty line;
-    CountingMonitor window(PortOn(line.SlavePath()));
+    CountingMonitor window(PortOn(line.SlavePath()), MakeBeepPlayer());
     window.Create();
     window.show();
     Click(window, IDC_OPEN);
@@ -183,14 +197,14 @@ int ScreenLatency(std::uint64_t frames, double framesPerSecond) {
 
     std::vector<double> steps;
     std::vector<double> markers;
+    std::vector<double> sounds;
     std::uint64_t unseen = 0;
-    // When the window had handled each frame's batch.
+    // When the window began to handle each frame's batch.
     std::vector<Clock::time_point> handled(frames);
     std::uint64_t handledFrames = 0;
     window.afterBatch = [&] {
-        const auto now = Clock::now();
         for (; handledFrames < std::min(window.decodedFrames - decodedBefore, frames); ++handledFrames) {
-            handled[handledFrames] = now;
+            handled[handledFrames] = window.batchStart;
         }
     };
     {
@@ -201,10 +215,17 @@ int ScreenLatency(std::uint64_t frames, double framesPerSecond) {
         SpinUntil([] { return false; }, 200ms);  // the last paints reach the server
         module.Join();
         const auto seen = screen.Seen();
+        // Each beep's first loud samples, and when they came out of the sink.
+        std::vector<Clock::time_point> beeps;
+        for (const sound_sink::Burst& burst : sound_sink::FindBursts(speaker.Samples())) {
+            beeps.push_back(speaker.ArrivalOf(
+                static_cast<std::size_t>(burst.startMs * sound_sink::kRate / 1000.0 + 0.5)));
+        }
         // The X server reports a paint as the bounds of what it copies, which may hold more
         // than the trace. A frame's step is in the first change over its column (or over the
-        // marker, for a beat) after the window had handled the frame: the window sends a paint
-        // once it is done with its batch, and Xvfb reports it within a millisecond.
+        // marker, for a beat) after the window began to handle the frame's batch: the paint of
+        // the batch before went out a pause earlier, and Xvfb reports a paint within a
+        // millisecond.
         const auto firstSeen = [&](std::uint64_t index, const QRect& area) -> std::optional<double> {
             const auto latency = FirstSeen(seen, handled[index], [&](const DamageObserver::Damage& d) {
                 return QRect(d.x, d.y, d.width, d.height).intersects(area);
@@ -229,21 +250,29 @@ int ScreenLatency(std::uint64_t frames, double framesPerSecond) {
                     if (const auto latency = firstSeen(index, marker)) {
                         markers.push_back(*latency);
                     }
+                    const auto beep = std::lower_bound(beeps.begin(), beeps.end(), written);
+                    if (beep != beeps.end() && *beep - written < 1s) {
+                        sounds.push_back(Milliseconds(*beep - written));
+                    } else {
+                        ++unseen;
+                    }
                 }
                 lastBeat = written;
             }
         }
     }
     window.Destroy();
-    if (steps.empty() || markers.empty() || unseen > frames / 100) {
-        std::fprintf(stderr, "screen: %zu steps, %zu markers, %llu never seen\n", steps.size(),
-                     markers.size(), static_cast<unsigned long long>(unseen));
+    if (steps.empty() || markers.empty() || sounds.empty() || unseen > frames / 100) {
+        std::fprintf(stderr, "screen: %zu steps, %zu markers, %zu beeps, %llu never seen\n",
+                     steps.size(), markers.size(), sounds.size(),
+                     static_cast<unsigned long long>(unseen));
         return 1;
     }
     const int rate = static_cast<int>(framesPerSecond);
     std::printf("screen_median_ms_%d %.3f\n", rate, Percentile(steps, 0.5));
     std::printf("screen_p99_ms_%d %.3f\n", rate, Percentile(steps, 0.99));
     std::printf("marker_p99_ms_%d %.3f\n", rate, Percentile(markers, 0.99));
+    std::printf("beep_p99_ms_%d %.3f\n", rate, Percentile(sounds, 0.99));
     return 0;
 }
 

@@ -12,8 +12,9 @@
 class GatherPace {
 public:
     using Clock = std::chrono::steady_clock;
-    // The trace still moves some 17 times a second; the readings change 10 times a second anyway.
-    static constexpr std::chrono::microseconds kMaxPause{60'000};
+    // Shorter than a display frame: a frame waits at most this long before it is handed on to
+    // the screen, and a paced line is read some 65 times a second.
+    static constexpr std::chrono::microseconds kMaxPause{14'000};
 
     explicit GatherPace(std::uint32_t bufferSize, std::chrono::microseconds maxPause = kMaxPause)
         : m_bufferSize(bufferSize), m_maxPause(maxPause) {}

@@ -12,6 +12,7 @@
 #include <sys/resource.h>
 #include <termios.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <numeric>
@@ -470,6 +471,14 @@ TEST_F(ChannelTest, AFramePacedStreamIsHandedOverAFewFramesAtATime) {
     }
     EXPECT_EQ(receiver.Bytes(), expected);
     EXPECT_LE(receiver.batches.size(), 100u);
+    // Yet no frame is held back much longer than a display frame: a typical batch holds what
+    // the line brought in about 16 ms, some three frames, not a dozen.
+    std::vector<std::size_t> sizes;
+    for (const Receiver::Batch& batch : receiver.batches) {
+        sizes.push_back(batch.bytes.size());
+    }
+    std::nth_element(sizes.begin(), sizes.begin() + sizes.size() / 2, sizes.end());
+    EXPECT_LE(sizes[sizes.size() / 2], 6u * 20u);
 }
 
 // Exclusive use is a flag of the line. Left set while anything else holds the line, it would

@@ -45,7 +45,8 @@ TEST(GatherPace, ThePauseIsTheLongestAtALinesPaceAndHoldsBackAboutABufferWhenFas
         std::chrono::microseconds lowest, highest;
     } cases[] = {
         {3840, GatherPace::kMaxPause, GatherPace::kMaxPause},  // 38400 baud, fully loaded
-        {38400, 25ms, 28ms},                                   // the buffer fills in 26.7 ms
+        {38400, GatherPace::kMaxPause, GatherPace::kMaxPause}, // the buffer would take 26.7 ms
+        {102400, 9ms, 11ms},                                   // the buffer fills in 10 ms
         {2e6, 0us, 1ms},                                       // a flood through a pseudo-terminal
     };
     for (const auto& c : cases) {

@@ -123,7 +123,9 @@ public:
     PacedModule(Pty& line, std::uint64_t frames, double framesPerSecond)
         : m_written(frames), m_beat(frames) {
         m_thread = std::thread([this, &line, framesPerSecond] {
-            sim::SimModule simulated(sim::ModuleSetup{});
+            sim::ModuleSetup setup;
+            setup.frameRate = static_cast<unsigned>(framesPerSecond);
+            sim::SimModule simulated(setup);
             std::vector<std::uint8_t> bytes;
             const auto period = std::chrono::duration_cast<Clock::duration>(
                 std::chrono::duration<double>(1.0 / framesPerSecond));
@@ -149,7 +151,7 @@ public:
     bool Beat(std::uint64_t index) const { return m_beat[index] != 0; }
 
 private:
-    static constexpr std::size_t kStatusByte = 7;
+    static constexpr std::size_t kStatusByte = 8;  // after STX, the type, 4 wave and 2 bar digits
     std::vector<Clock::time_point> m_written;
     std::vector<std::uint8_t> m_beat;
     std::thread m_thread;

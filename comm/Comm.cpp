@@ -42,6 +42,10 @@ const char* ProgramName() {
 
 CComm::CComm() : m_maxPause(GatherPace::kMaxPause) {}
 
+void CComm::SetMaxPause(std::chrono::microseconds pause) {
+    m_maxPause = pause;
+}
+
 CComm::~CComm() {
     Close();
 }

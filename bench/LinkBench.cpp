@@ -3,15 +3,21 @@
 // scripts/bench runs each several times and reports the median. Prints "name value" lines.
 //
 //   link_bench flood SIM SECONDS  throughput and the longest stall of the event thread
-//   link_bench latency FRAMES     last byte written to trace step drawn, at the line's pace
+//   link_bench screen FRAMES RATE last byte written to trace step and beat marker on the X
+//                                 server's pixels, and beat to the beep's first samples in a
+//                                 sound server's pipe sink, at RATE frames a second
 //   link_bench close SIM CYCLES   Close under a flooded line
 //   link_bench startup            start-up to the first painted window (ORTEVA_LAUNCH_NS: the
 //                                 CLOCK_REALTIME nanoseconds at which the launcher started us)
+#include "BeepPlayerFactory.h"
 #include "CountingMonitor.h"
+#include "DamageObserver.h"
 #include "Pty.h"
 #include "SimModule.h"
 #include "SimProcess.h"
+#include "SoundSink.h"
 #include "Templates.h"
+#include "TraceGeometry.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -19,11 +25,12 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,8 +38,6 @@
 namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
-
-constexpr double kLineFramesPerSecond = 192;
 
 double Milliseconds(Clock::duration duration) {
     return std::chrono::duration<double, std::milli>(duration).count();
@@ -111,45 +116,165 @@ int Flood(const std::string& simulator, int seconds) {
     return 0;
 }
 
-int Latency(std::uint64_t frames) {
-    Pty line;
-    CountingMonitor window(PortOn(line.SlavePath()));
-    window.Create();
-    Click(window, IDC_OPEN);
+// The module's frames written at its pace by a thread of its own: when each frame's last byte
+// went out, and which frames carry a beat.
+class PacedModule {
+public:
+    PacedModule(Pty& line, std::uint64_t frames, double framesPerSecond)
+        : m_written(frames), m_beat(frames) {
+        m_thread = std::thread([this, &line, framesPerSecond] {
+            sim::ModuleSetup setup;
+            setup.frameRate = static_cast<unsigned>(framesPerSecond);
+            sim::SimModule simulated(setup);
+            std::vector<std::uint8_t> bytes;
+            const auto period = std::chrono::duration_cast<Clock::duration>(
+                std::chrono::duration<double>(1.0 / framesPerSecond));
+            auto next = Clock::now();
+            for (std::uint64_t index = 0; index < m_written.size(); ++index) {
+                bytes.clear();
+                simulated.Tick(bytes);
+                m_beat[index] = bytes.size() == sim::kFrameSize && (bytes[kStatusByte] & sim::status::kBeat);
+                line.Write(bytes.data(), bytes.size());
+                m_written[index] = Clock::now();
+                next += period;
+                std::this_thread::sleep_until(next);
+            }
+        });
+    }
+    ~PacedModule() { Join(); }
+    void Join() {
+        if (m_thread.joinable()) {
+            m_thread.join();
+        }
+    }
+    const std::vector<Clock::time_point>& Written() const { return m_written; }
+    bool Beat(std::uint64_t index) const { return m_beat[index] != 0; }
 
-    // The module's own frames, written at the line's pace by a thread of their own.
-    std::vector<std::atomic<std::int64_t>> written(frames);
-    std::vector<double> latencies;
-    latencies.reserve(frames);
-    window.afterBatch = [&] {
-        const auto now = Clock::now().time_since_epoch().count();
-        for (std::uint64_t index = latencies.size(); index < window.decodedFrames; ++index) {
-            latencies.push_back(static_cast<double>(now - written[index].load()) / 1e6);
+private:
+    static constexpr std::size_t kStatusByte = 8;  // after STX, the type, 4 wave and 2 bar digits
+    std::vector<Clock::time_point> m_written;
+    std::vector<std::uint8_t> m_beat;
+    std::thread m_thread;
+};
+
+// The first change seen on the screen at or after `from` that `covers` accepts, within a second.
+std::optional<double> FirstSeen(const std::vector<DamageObserver::Damage>& seen, Clock::time_point from,
+                                const std::function<bool(const DamageObserver::Damage&)>& covers) {
+    auto it = std::lower_bound(seen.begin(), seen.end(), from,
+                               [](const DamageObserver::Damage& d, Clock::time_point t) { return d.seen < t; });
+    for (; it != seen.end() && it->seen - from < 1s; ++it) {
+        if (covers(*it)) {
+            return Milliseconds(it->seen - from);
         }
-    };
-    std::thread module([&] {
-        sim::SimModule simulated(sim::ModuleSetup{});
-        std::vector<std::uint8_t> bytes;
-        const auto period = std::chrono::duration_cast<Clock::duration>(
-            std::chrono::duration<double>(1.0 / kLineFramesPerSecond));
-        auto next = Clock::now();
-        for (std::uint64_t index = 0; index < frames; ++index) {
-            bytes.clear();
-            simulated.Tick(bytes);
-            written[index] = Clock::now().time_since_epoch().count();
-            line.Write(bytes.data(), bytes.size());
-            next += period;
-            std::this_thread::sleep_until(next);
-        }
-    });
-    const bool complete = SpinUntil([&] { return latencies.size() >= frames; });
-    module.join();
-    window.Destroy();
-    if (!complete) {
+    }
+    return std::nullopt;
+}
+
+int ScreenLatency(std::uint64_t frames, double framesPerSecond) {
+    // A sound server of our own whose sink writes into a pipe in real time, as in the sound
+    // tests; ALSA's default device goes to it.
+    sound_sink::SoundServer sound;
+    if (const QString problem = sound.WaitUntilReady(); !problem.isEmpty()) {
+        std::fprintf(stderr, "screen: %s\n", qPrintable(problem));
         return 1;
     }
-    std::printf("latency_median_ms %.3f\n", Percentile(latencies, 0.5));
-    std::printf("latency_p99_ms %.3f\n", Percentile(latencies, 0.99));
+    qputenv("PULSE_SERVER", ("unix:" + sound.Socket()).toLocal8Bit());
+    qputenv("PULSE_RUNTIME_PATH", sound.RuntimeDir().toLocal8Bit());
+    sound_sink::PipeRecorder speaker(sound.Fifo());
+
+    Pty line;
+    CountingMonitor window(PortOn(line.SlavePath()), MakeBeepPlayer());
+    window.Create();
+    window.show();
+    Click(window, IDC_OPEN);
+    SpinUntil([] { return false; }, 500ms);  // the first paint settles
+    DamageObserver screen(static_cast<std::uint32_t>(window.winId()));
+    if (!screen.Watching()) {
+        return 1;
+    }
+    const QWidget* markerLabel = window.GetDlgItem(IDC_BEEP);
+    const QRect marker(markerLabel->mapTo(&window, QPoint(0, 0)), markerLabel->size());
+    const std::uint32_t firstX = window.TraceX();
+    const std::uint64_t decodedBefore = window.decodedFrames;
+
+    std::vector<double> steps;
+    std::vector<double> markers;
+    std::vector<double> sounds;
+    std::uint64_t unseen = 0;
+    // When the window began to handle each frame's batch.
+    std::vector<Clock::time_point> handled(frames);
+    std::uint64_t handledFrames = 0;
+    window.afterBatch = [&] {
+        for (; handledFrames < std::min(window.decodedFrames - decodedBefore, frames); ++handledFrames) {
+            handled[handledFrames] = window.batchStart;
+        }
+    };
+    {
+        PacedModule module(line, frames, framesPerSecond);
+        if (!SpinUntil([&] { return window.decodedFrames - decodedBefore >= frames; })) {
+            return 1;
+        }
+        SpinUntil([] { return false; }, 200ms);  // the last paints reach the server
+        module.Join();
+        const auto seen = screen.Seen();
+        // Each beep's first loud samples, and when they came out of the sink.
+        std::vector<Clock::time_point> beeps;
+        for (const sound_sink::Burst& burst : sound_sink::FindBursts(speaker.Samples())) {
+            beeps.push_back(speaker.ArrivalOf(
+                static_cast<std::size_t>(burst.startMs * sound_sink::kRate / 1000.0 + 0.5)));
+        }
+        // The X server reports a paint as the bounds of what it copies, which may hold more
+        // than the trace. A frame's step is in the first change over its column (or over the
+        // marker, for a beat) after the window began to handle the frame's batch: the paint of
+        // the batch before went out a pause earlier, and Xvfb reports a paint within a
+        // millisecond.
+        const auto firstSeen = [&](std::uint64_t index, const QRect& area) -> std::optional<double> {
+            const auto latency = FirstSeen(seen, handled[index], [&](const DamageObserver::Damage& d) {
+                return QRect(d.x, d.y, d.width, d.height).intersects(area);
+            });
+            if (!latency) {
+                ++unseen;
+                return std::nullopt;
+            }
+            return *latency + Milliseconds(handled[index] - module.Written()[index]);
+        };
+        Clock::time_point lastBeat{};
+        for (std::uint64_t index = 0; index < frames; ++index) {
+            const int x = static_cast<int>(kTraceLeft + (firstX - kTraceLeft + index) % kTraceCycle);
+            const QRect column(x, kTraceEraseTop, 1, kTraceBaseline - kTraceEraseTop);
+            if (const auto latency = firstSeen(index, column)) {
+                steps.push_back(*latency);
+            }
+            // A beat while the marker still shows the last one changes nothing on the screen.
+            const auto written = module.Written()[index];
+            if (module.Beat(index)) {
+                if (written - lastBeat > 300ms) {
+                    if (const auto latency = firstSeen(index, marker)) {
+                        markers.push_back(*latency);
+                    }
+                    const auto beep = std::lower_bound(beeps.begin(), beeps.end(), written);
+                    if (beep != beeps.end() && *beep - written < 1s) {
+                        sounds.push_back(Milliseconds(*beep - written));
+                    } else {
+                        ++unseen;
+                    }
+                }
+                lastBeat = written;
+            }
+        }
+    }
+    window.Destroy();
+    if (steps.empty() || markers.empty() || sounds.empty() || unseen > frames / 100) {
+        std::fprintf(stderr, "screen: %zu steps, %zu markers, %zu beeps, %llu never seen\n",
+                     steps.size(), markers.size(), sounds.size(),
+                     static_cast<unsigned long long>(unseen));
+        return 1;
+    }
+    const int rate = static_cast<int>(framesPerSecond);
+    std::printf("screen_median_ms_%d %.3f\n", rate, Percentile(steps, 0.5));
+    std::printf("screen_p99_ms_%d %.3f\n", rate, Percentile(steps, 0.99));
+    std::printf("marker_p99_ms_%d %.3f\n", rate, Percentile(markers, 0.99));
+    std::printf("beep_p99_ms_%d %.3f\n", rate, Percentile(sounds, 0.99));
     return 0;
 }
 
@@ -216,17 +341,19 @@ int main(int argc, char* argv[]) {
     if (mode == "startup") {
         return Startup(argc, argv);
     }
+    // As the program does: every paint would wait for an X round trip otherwise.
+    qputenv("QT_XCB_NO_MITSHM", "1");
     QApplication application(argc, argv);
     if (mode == "flood" && argc == 4) {
         return Flood(argv[2], std::atoi(argv[3]));
     }
-    if (mode == "latency" && argc == 3) {
-        return Latency(std::strtoull(argv[2], nullptr, 10));
+    if (mode == "screen" && argc == 4) {
+        return ScreenLatency(std::strtoull(argv[2], nullptr, 10), std::atof(argv[3]));
     }
     if (mode == "close" && argc == 4) {
         return CloseUnderLoad(argv[2], std::atoi(argv[3]));
     }
-    std::fprintf(stderr, "usage: link_bench flood SIM SECONDS | latency FRAMES | close SIM CYCLES "
-                         "| startup\n");
+    std::fprintf(stderr, "usage: link_bench flood SIM SECONDS | close SIM CYCLES "
+                         "| screen FRAMES RATE | startup\n");
     return 2;
 }

@@ -42,6 +42,10 @@ const char* ProgramName() {
 
 CComm::CComm() : m_maxPause(GatherPace::kMaxPause) {}
 
+void CComm::SetMaxPause(std::chrono::microseconds pause) {
+    m_maxPause = pause;
+}
+
 CComm::~CComm() {
     Close();
 }
@@ -230,19 +234,26 @@ void CComm::CommThreadProc() {
     pollfd watched[2] = {{wakeFd, POLLIN, 0}, {m_hComm, POLLIN, 0}};
     nfds_t watchedCount = 2;
     GatherPace pace(kRxRingSize, m_maxPause);
+    bool paused = false;
     while (m_bConnected != 0) {
         watched[0].revents = 0;
         watched[1].revents = 0;
-        m_readerState = watchedCount == 2 ? ReaderState::Polling : ReaderState::Idle;
-        if (::poll(watched, watchedCount, -1) < 0) {
-            if (errno == EINTR) {
+        if (paused) {
+            // A pause ends with a read, without polling again: the line has been gathering.
+            paused = false;
+            watched[1].revents = POLLIN;
+        } else {
+            m_readerState = watchedCount == 2 ? ReaderState::Polling : ReaderState::Idle;
+            if (::poll(watched, watchedCount, -1) < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                if (watchedCount == 1) {
+                    break;  // cannot wait at all: end rather than spin; Close still works
+                }
+                watchedCount = 1;
                 continue;
             }
-            if (watchedCount == 1) {
-                break;  // cannot wait at all: end rather than spin; Close still works
-            }
-            watchedCount = 1;
-            continue;
         }
         if (watched[0].revents != 0) {
             std::uint64_t count = 0;
@@ -276,7 +287,7 @@ void CComm::CommThreadProc() {
                         static_cast<long>((pause - seconds).count()) * 1000};
                     watched[0].revents = 0;
                     m_readerState = ReaderState::Pausing;
-                    ::ppoll(watched, 1, &timeout, nullptr);
+                    paused = ::ppoll(watched, 1, &timeout, nullptr) == 0;
                 }
             }
         }

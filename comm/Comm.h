@@ -48,6 +48,9 @@ public:
     void SetParams(std::uint8_t port, std::uint32_t baudRate, std::uint8_t byteSize,
                    std::uint8_t parity, std::uint8_t stopBits);
     void SetTargetWindow(QObject* window);
+    // The longest the reader lets a paced line gather bytes after a read (GatherPace);
+    // GatherPace::kMaxPause unless set. Takes effect with the next open.
+    void SetMaxPause(std::chrono::microseconds pause);
     // Sets up the hand-over's wake-up of the calling (event) thread; 1, or 0 when it cannot.
     // OpenPort does it too when it was not done.
     int CreateEvents();

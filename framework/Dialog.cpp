@@ -120,6 +120,8 @@ void CDialog::CreateControls() {
             rect.setHeight(widget->sizeHint().height());
         }
         widget->setGeometry(rect);
+        // The controls never move or resize: a new text need not ask the dialog for a layout.
+        widget->setFixedSize(rect.size());
         if (auto* group = qobject_cast<QGroupBox*>(widget)) {
             group->setMask(FramePaintRegion(*group));
         }

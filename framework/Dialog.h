@@ -44,10 +44,11 @@ public:
     // The client area's off-screen image, shown under the controls.
     QImage& ClientImage() { return m_clientImage; }
     // Repaints the given part of the client area (the client image and the controls over it)
-    // on screen: with the next paint when the last one is kClientRepaintMs old, else gathered
-    // with the parts changed meanwhile and shown together when that time is up.
+    // on screen: at once when the last paint is kClientRepaintMs old, else gathered with the
+    // parts changed meanwhile and shown together when that time is up. Paced within a display
+    // frame, so a line-paced batch paints at once and a flood paints at the display's pace.
     void InvalidateClient(const QRect& rect);
-    static constexpr int kClientRepaintMs = 20;
+    static constexpr int kClientRepaintMs = 12;
 
     const DialogTemplate& Template() const { return m_template; }
 

@@ -3,6 +3,7 @@
 #include "AboutDlg.h"
 #include "AppIcon.h"
 #include "DataExchange.h"
+#include "GatherPace.h"
 #include "MessageBox.h"
 #include "Templates.h"
 
@@ -83,6 +84,8 @@ CMonitorDlg::CMonitorDlg(const PortResolver& ports, std::unique_ptr<BeepPlayer> 
       m_beepPlayer(std::move(beepPlayer)) {
     m_comm.SetPortResolver(ports);
     m_comm.SetFailureReport(&ShowOwnerlessWarning);
+    // The trace shows every frame within a display frame of its arrival.
+    m_comm.SetMaxPause(GatherPace::kScreenPause);
     m_comm.SetReopenedHandler([this] { ResendSettings(); });
     // Connected once for the window's life: a second set-up must not double any handler.
     ConnectEventMap();

@@ -12,6 +12,7 @@
 #include <sys/resource.h>
 #include <termios.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <numeric>
@@ -307,7 +308,7 @@ TEST_F(ChannelTest, CloseIsPromptInEveryStateOfTheReader) {
     for (const State state : {State::Polling, State::HandingOver, State::Pausing, State::Idle}) {
         SCOPED_TRACE(static_cast<int>(state));
         // A pause far longer than the bound: only a real wake-up ends it in time.
-        CommTestPeer::SetMaxPause(comm, state == State::Pausing ? 30s : GatherPace::kMaxPause);
+        comm.SetMaxPause(state == State::Pausing ? 30s : GatherPace::kMaxPause);
         Pty line;
         comm.SetPortResolver(Mapping(QStringLiteral("COM1"), line.SlavePath()));
         ASSERT_EQ(Open(), 1);
@@ -450,6 +451,7 @@ TEST_F(ChannelTest, AFloodedLineLosesNothing) {
 }
 
 TEST_F(ChannelTest, AFramePacedStreamIsHandedOverAFewFramesAtATime) {
+    comm.SetMaxPause(GatherPace::kScreenPause);  // as the monitor window has it
     ASSERT_EQ(Open(), 1);
     // A second of the module's stream: a 20-byte frame every 5 ms. Handed over as it came, it
     // would take some 200 batches, each waking both threads.
@@ -470,6 +472,14 @@ TEST_F(ChannelTest, AFramePacedStreamIsHandedOverAFewFramesAtATime) {
     }
     EXPECT_EQ(receiver.Bytes(), expected);
     EXPECT_LE(receiver.batches.size(), 100u);
+    // Yet no frame is held back much longer than a display frame: a typical batch holds what
+    // the line brought in some 15 ms, about three frames, not a dozen.
+    std::vector<std::size_t> sizes;
+    for (const Receiver::Batch& batch : receiver.batches) {
+        sizes.push_back(batch.bytes.size());
+    }
+    std::nth_element(sizes.begin(), sizes.begin() + sizes.size() / 2, sizes.end());
+    EXPECT_LE(sizes[sizes.size() / 2], 6u * 20u);
 }
 
 // Exclusive use is a flag of the line. Left set while anything else holds the line, it would

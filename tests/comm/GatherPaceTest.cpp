@@ -13,11 +13,12 @@ constexpr std::uint32_t kBuffer = 1024;
 // at most a buffer's worth, 50 us per read, and pauses as it is told.
 struct SteadyLine {
     double bytesPerSecond;
+    std::chrono::microseconds maxPause;
     std::chrono::microseconds longestPause{};  // over the reads after the first cycles
     std::uint64_t mostQueued = 0;              // the same
 
     void Run(int reads) {
-        GatherPace pace(kBuffer);
+        GatherPace pace(kBuffer, maxPause);
         auto now = GatherPace::Clock::time_point{} + 1h;
         double queued = 0;
         std::chrono::microseconds pause{};
@@ -42,15 +43,24 @@ struct SteadyLine {
 TEST(GatherPace, ThePauseIsTheLongestAtALinesPaceAndHoldsBackAboutABufferWhenFaster) {
     const struct {
         double bytesPerSecond;
-        std::chrono::microseconds lowest, highest;
+        std::chrono::microseconds maxPause, lowest, highest;
     } cases[] = {
-        {3840, GatherPace::kMaxPause, GatherPace::kMaxPause},  // 38400 baud, fully loaded
-        {38400, 25ms, 28ms},                                   // the buffer fills in 26.7 ms
-        {2e6, 0us, 1ms},                                       // a flood through a pseudo-terminal
+        // 38400 baud, fully loaded
+        {3840, GatherPace::kMaxPause, GatherPace::kMaxPause, GatherPace::kMaxPause},
+        {3840, GatherPace::kScreenPause, GatherPace::kScreenPause, GatherPace::kScreenPause},
+        // the buffer fills in 26.7 ms: longer than a pause for the screen
+        {38400, GatherPace::kMaxPause, 25ms, 28ms},
+        {38400, GatherPace::kScreenPause, GatherPace::kScreenPause, GatherPace::kScreenPause},
+        // the buffer fills in 10 ms
+        {102400, GatherPace::kScreenPause, 9ms, 11ms},
+        // a flood through a pseudo-terminal
+        {2e6, GatherPace::kMaxPause, 0us, 1ms},
+        {2e6, GatherPace::kScreenPause, 0us, 1ms},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bytesPerSecond);
-        SteadyLine line{c.bytesPerSecond};
+        SCOPED_TRACE(c.maxPause.count());
+        SteadyLine line{c.bytesPerSecond, c.maxPause};
         line.Run(400);
         EXPECT_GE(line.longestPause, c.lowest);
         EXPECT_LE(line.longestPause, c.highest);

@@ -40,7 +40,6 @@ struct CommTestPeer {
         return true;
     }
     // Before an open only.
-    static void SetMaxPause(CComm& comm, std::chrono::microseconds pause) { comm.m_maxPause = pause; }
     // Every open of the device fails with that error.
     static void FailOpenWith(CComm& comm, int error) {
         openError = error;

@@ -4,6 +4,7 @@
 #include "MonitorDlg.h"
 #include "WindowMessage.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 
@@ -19,19 +20,26 @@ public:
 
     std::uint64_t decodedFrames = 0;
     std::uint64_t handledBatches = 0;
+    // When the handling of the last batch began.
+    std::chrono::steady_clock::time_point batchStart;
     // Called after every handled batch.
     std::function<void()> afterBatch;
+
+    // Where the next trace step goes.
+    std::uint32_t TraceX() const { return m_nTraceX; }
 
 protected:
     bool event(QEvent* event) override {
         if (event->type() != WindowMessage::EventType()) {
             return CMonitorDlg::event(event);
         }
+        const auto start = std::chrono::steady_clock::now();
         const std::uint32_t traceBefore = m_nTraceX;
         const std::uint32_t tailBefore = CommTestPeer::Tail(m_comm);
         const bool result = CMonitorDlg::event(event);
         if (CommTestPeer::Tail(m_comm) != tailBefore) {
             ++handledBatches;
+            batchStart = start;
             decodedFrames += (m_nTraceX + kTraceCycle - traceBefore) % kTraceCycle;
             if (afterBatch) {
                 afterBatch();

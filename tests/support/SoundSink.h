@@ -22,6 +22,7 @@
 #include <csignal>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -67,6 +68,13 @@ public:
         const std::lock_guard lock(m_mutex);
         return m_samples;
     }
+    // When the sample at that index came out of the pipe; the last time for one not yet read.
+    std::chrono::steady_clock::time_point ArrivalOf(std::size_t index) {
+        const std::lock_guard lock(m_mutex);
+        const auto it = std::upper_bound(m_arrivals.begin(), m_arrivals.end(), index,
+                                         [](std::size_t i, const Arrival& a) { return i < a.end; });
+        return it == m_arrivals.end() ? std::chrono::steady_clock::time_point::max() : it->at;
+    }
 
 private:
     void Run() {
@@ -78,9 +86,11 @@ private:
             }
             const ssize_t n = ::read(m_fd, buffer.data(), buffer.size() * sizeof(std::int16_t));
             if (n > 0) {
+                const auto at = std::chrono::steady_clock::now();
                 const std::lock_guard lock(m_mutex);
                 m_samples.insert(m_samples.end(), buffer.begin(),
                                  buffer.begin() + n / static_cast<ssize_t>(sizeof(std::int16_t)));
+                m_arrivals.push_back({m_samples.size(), at});
             } else if (n == 0) {
                 // No writer right now: wait for the stop only, not spinning on end of file.
                 pollfd stop{m_stop, POLLIN, 0};
@@ -91,10 +101,16 @@ private:
         }
     }
 
+    struct Arrival {
+        std::size_t end; // samples read so far
+        std::chrono::steady_clock::time_point at;
+    };
+
     int m_fd = -1;
     int m_stop = -1;
     std::mutex m_mutex;
     std::vector<std::int16_t> m_samples;
+    std::vector<Arrival> m_arrivals;
     std::thread m_thread;
 };
 

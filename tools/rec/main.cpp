@@ -1,12 +1,12 @@
 // orteva-dazi-rec: records the sensor module without a window.
 #include "Recorder.h"
 #include "Settings.h"
+#include "StopSignals.h"
 #include "Version.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
-#include <csignal>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
@@ -27,15 +27,8 @@ int main(int argc, char* argv[]) {
         return 0;
     }
 
-    // The stop signals arrive as readable data on the event thread; every thread started later
-    // inherits the mask, so none of them is interrupted.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-    std::signal(SIGPIPE, SIG_IGN);
-    const int signalFd = signalfd(-1, &stopSignals, SFD_CLOEXEC);
+    // Before any thread starts, so that none of them is interrupted.
+    const int signalFd = tools::ReadStopSignals();
 
     QCoreApplication app(argc, argv);
     // Port names open what they open in the monitor: the saved map, then the devices present.

@@ -2,15 +2,14 @@
 #include "CaptureReplay.h"
 #include "SimOptions.h"
 #include "SimPort.h"
+#include "StopSignals.h"
 #include "Version.h"
 
 #include <array>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <poll.h>
-#include <sys/signalfd.h>
 #include <sys/stat.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
@@ -261,13 +260,7 @@ int main(int argc, char* argv[]) {
         }
     }
 
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    sigprocmask(SIG_BLOCK, &stopSignals, nullptr);
-    std::signal(SIGPIPE, SIG_IGN);
-    const int signalFd = signalfd(-1, &stopSignals, SFD_CLOEXEC);
+    const int signalFd = tools::ReadStopSignals();
     const int timerFd = OpenTimer(options->module.frameRate, replay != nullptr);
     if (signalFd < 0 || timerFd < 0) {
         std::perror("orteva-dazi-sim");

@@ -267,18 +267,10 @@ void CComm::CommThreadProc() {
             }
             // What the line delivered before it went away is still taken while it can be read.
             const bool hungUp = (watched[1].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
-            if (m_bPortFailed || (hungUp && m_nReads == readsBefore)) {
-                watchedCount = 1;
-                m_bPortGone = true;
-                if (m_reconnect) {
-                    // The event thread releases the port and waits for the device to return.
-                    m_handOver.Post([this, generation = m_generation.load()] {
-                        OnPortGone(generation);
-                    });
-                    break;
-                }
-            } else if (m_nReads != readsBefore) {
-                // Close ends the pause at once.
+            const bool gone = m_bPortFailed || (hungUp && m_nReads == readsBefore);
+            if (!gone && m_nReads != readsBefore) {
+                // The line gathers while the window handles the batch; Close ends the pause at
+                // once.
                 const auto pause = pace.AfterRead(m_nLastRead, GatherPace::Clock::now());
                 if (pause.count() > 0) {
                     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(pause);
@@ -288,6 +280,18 @@ void CComm::CommThreadProc() {
                     watched[0].revents = 0;
                     m_readerState = ReaderState::Pausing;
                     paused = ::ppoll(watched, 1, &timeout, nullptr) == 0;
+                }
+            }
+            AwaitHandOver();
+            if (gone) {
+                watchedCount = 1;
+                m_bPortGone = true;
+                if (m_reconnect) {
+                    // The event thread releases the port and waits for the device to return.
+                    m_handOver.Post([this, generation = m_generation.load()] {
+                        OnPortGone(generation);
+                    });
+                    break;
                 }
             }
         }
@@ -328,13 +332,27 @@ int CComm::ReadAvailable(std::uint8_t* buffer, std::uint32_t capacity) {
     }
     QObject* target = m_hTargetWnd;
     m_readerState = ReaderState::HandingOver;
-    if (target != nullptr &&
-        m_handOver.Send(target, WM_COMM_RECEIVE, m_nPort.load(), 0) == HandOver::Outcome::Discarded) {
-        // Not handled (Close came first): take it back, so the next open starts with an empty
-        // ring and the counts go on from where the window stopped.
-        m_nRxHead = headBefore;
+    m_handOverHead = headBefore;
+    if (target != nullptr) {
+        m_handOverTicket = m_handOver.Begin(target, WM_COMM_RECEIVE, m_nPort.load(), 0);
+        if (m_handOverTicket == 0) {
+            m_nRxHead = headBefore;  // Close came first: see AwaitHandOver
+        }
     }
     return 1;
+}
+
+void CComm::AwaitHandOver() {
+    if (m_handOverTicket == 0) {
+        return;
+    }
+    m_readerState = ReaderState::HandingOver;
+    if (m_handOver.Await(m_handOverTicket) == HandOver::Outcome::Discarded) {
+        // Not handled (Close came first): take it back, so the next open starts with an empty
+        // ring and the counts go on from where the window stopped.
+        m_nRxHead = m_handOverHead;
+    }
+    m_handOverTicket = 0;
 }
 
 bool CComm::InHandOver() const {

@@ -66,7 +66,7 @@ public:
     // Nonzero when the port took the line settings (read back to check).
     int SetupConnection();
     // Reader thread: reads what is queued, at most capacity bytes, into the ring and hands the
-    // batch over. Always 1.
+    // batch over without waiting for it (AwaitHandOver does). Always 1.
     int ReadAvailable(std::uint8_t* buffer, std::uint32_t capacity);
     // During a hand-over only.
     bool HasData() const;
@@ -99,6 +99,8 @@ private:
     enum class ReaderState { Stopped, Polling, HandingOver, Pausing, Idle };
 
     void CommThreadProc();
+    // Reader: waits until the window has handled the batch ReadAvailable handed over.
+    void AwaitHandOver();
     // Wakes the reader wherever it waits: in poll(), its pause and its hand-over.
     void WakeReader();
     // One stderr line, and the reason kept for LastOpenFailure.
@@ -149,6 +151,9 @@ private:
     bool m_bPortFailed = false;
     std::atomic<bool> m_bPortGone{false};
     std::uint64_t m_nReads = 0;
+    // Reader only: the batch handed over and not yet awaited, and the ring's head before it.
+    std::uint64_t m_handOverTicket = 0;
+    std::uint32_t m_handOverHead = 0;
     std::chrono::microseconds m_maxPause;
     HandOver m_handOver;
     // The reader's wake-up descriptor, created by the reader; Close signals it.

@@ -78,22 +78,28 @@ void Wake(int wakeFd) {
 
 HandOver::Outcome HandOver::Send(QObject* target, unsigned message, std::uintptr_t wParam,
                                  std::intptr_t lParam) {
+    const std::uint64_t ticket = Begin(target, message, wParam, lParam);
+    return ticket == 0 ? Outcome::Discarded : Await(ticket);
+}
+
+std::uint64_t HandOver::Begin(QObject* target, unsigned message, std::uintptr_t wParam,
+                              std::intptr_t lParam) {
     std::uint64_t ticket = 0;
     int wakeFd = -1;
     {
         const std::lock_guard lock(m_mutex);
-        if (m_aborted) {
-            return Outcome::Discarded;
+        if (m_aborted || m_wakeFd < 0) {
+            return 0;
         }
         wakeFd = m_wakeFd;
-        if (wakeFd < 0) {
-            return Outcome::Discarded;
-        }
         ticket = ++m_lastTicket;
         m_pending = Pending{ticket, target, message, wParam, lParam, false};
     }
     Wake(wakeFd);
+    return ticket;
+}
 
+HandOver::Outcome HandOver::Await(std::uint64_t ticket) {
     std::unique_lock lock(m_mutex);
     m_changed.wait(lock, [&] { return m_aborted || m_pending.ticket != ticket; });
     if (m_pending.ticket == ticket) {
@@ -167,16 +173,22 @@ bool HandOver::Dispatching() const {
 }
 
 void HandOver::Finish(std::uint64_t ticket) {
-    const std::lock_guard lock(m_mutex);
-    if (m_pending.ticket == ticket) {
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_pending.ticket != ticket) {
+            return;
+        }
         m_pending = Pending{};
-        m_changed.notify_all();
     }
+    // Outside the lock: a reader woken under it would only block on the mutex again.
+    m_changed.notify_all();
 }
 
 void HandOver::Abort() {
-    const std::lock_guard lock(m_mutex);
-    m_aborted = true;
+    {
+        const std::lock_guard lock(m_mutex);
+        m_aborted = true;
+    }
     m_changed.notify_all();
 }
 

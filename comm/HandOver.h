@@ -13,7 +13,8 @@ class QSocketNotifier;
 // The reader's synchronous hand-over of a batch to the event thread.
 //
 // Send (reader) leaves the message with the hand-over, wakes the event thread through an eventfd
-// and waits. On the event thread the hand-over builds the window message and delivers it to the
+// and waits; Begin and Await are its two halves, so the reader can pause in between while the
+// window handles the batch (one wake-up of the reader per batch instead of two). On the event thread the hand-over builds the window message and delivers it to the
 // target, which dispatches it (BeginDispatch, handler, EndDispatch); EndDispatch releases the
 // reader. Abort ends the reader's wait at once: the batch is discarded and never delivered, and
 // a message already under way refuses its dispatch. A blocking queued connection would deadlock
@@ -40,6 +41,12 @@ public:
     // Reader: hands the message over and waits until the target has dispatched it or until
     // Abort. Returns Discarded at once when Prepare has not succeeded: nothing can deliver it.
     Outcome Send(QObject* target, unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
+    // Reader: hands the message over without waiting. The ticket for Await; 0 when discarded at
+    // once (aborted, or Prepare has not succeeded).
+    std::uint64_t Begin(QObject* target, unsigned message, std::uintptr_t wParam,
+                        std::intptr_t lParam);
+    // Reader: waits until the target has dispatched the message of that ticket, or until Abort.
+    Outcome Await(std::uint64_t ticket);
     // Reader: runs the task on the event thread, without waiting for it.
     void Post(std::function<void()> task);
 

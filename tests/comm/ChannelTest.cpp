@@ -307,8 +307,11 @@ TEST_F(ChannelTest, CloseIsPromptInEveryStateOfTheReader) {
     using State = CommTestPeer::ReaderState;
     for (const State state : {State::Polling, State::HandingOver, State::Pausing, State::Idle}) {
         SCOPED_TRACE(static_cast<int>(state));
-        // A pause far longer than the bound: only a real wake-up ends it in time.
-        comm.SetMaxPause(state == State::Pausing ? 30s : GatherPace::kMaxPause);
+        // A pause far longer than the bound: only a real wake-up ends it in time. Without a
+        // pause the reader waits for its hand-over at once, instead of pausing meanwhile.
+        comm.SetMaxPause(state == State::Pausing       ? std::chrono::microseconds(30s)
+                         : state == State::HandingOver ? std::chrono::microseconds(0)
+                                                       : GatherPace::kMaxPause);
         Pty line;
         comm.SetPortResolver(Mapping(QStringLiteral("COM1"), line.SlavePath()));
         ASSERT_EQ(Open(), 1);

@@ -2,6 +2,7 @@
 #include "MessageBox.h"
 #include "MonitorDlg.h"
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -42,7 +43,8 @@ void CMonitorDlg::SendDeviceCommand(const char* text) {
 
 void CMonitorDlg::ResendSettings() {
     // Copies: sending rewrites the members.
-    for (const std::string text : {m_sentAveraging, m_sentGain}) {
+    const std::array<std::string, 2> sent{m_sentAveraging, m_sentGain};
+    for (const std::string& text : sent) {
         if (!text.empty()) {
             SendDeviceCommand(text.c_str());
         }

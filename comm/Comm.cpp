@@ -306,24 +306,15 @@ void CComm::CommThreadProc() {
 }
 
 int CComm::ReadAvailable(std::uint8_t* buffer, std::uint32_t capacity) {
-    int queued = 0;
-    if (::ioctl(m_hComm, FIONREAD, &queued) != 0 || queued < 0) {
-        m_bPortFailed = true;
-        queued = 0;
-    }
-    const std::uint32_t count = std::min(capacity, static_cast<std::uint32_t>(queued));
-    m_nLastRead = count;
-    qCDebug(lcComm, "dddd=%u", count);
-    if (count == 0) {
-        return 1;
-    }
-    const ssize_t got = ::read(m_hComm, buffer, count);
+    // The port is non-blocking: this takes what is queued, at most capacity bytes.
+    const ssize_t got = ::read(m_hComm, buffer, capacity);
+    m_nLastRead = got > 0 ? static_cast<std::uint32_t>(got) : 0;
+    qCDebug(lcComm, "dddd=%u", m_nLastRead);
     if (got <= 0) {
         m_bPortFailed = got == 0 || (errno != EAGAIN && errno != EINTR);
         return 1;
     }
     ++m_nReads;
-    m_nLastRead = static_cast<std::uint32_t>(got);
     m_tLastRead = Clock::now();
     const std::uint32_t headBefore = m_nRxHead;
     for (std::uint32_t i = 0; i < m_nLastRead; ++i) {

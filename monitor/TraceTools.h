@@ -26,3 +26,8 @@ struct TraceTools {
 private:
     std::optional<QPainter> m_painter;
 };
+
+// The pixels the 2 px erase pen paints along a vertical line, as the raster engine fills them:
+// the line's own column and the one left of it, from one pixel above its top down to its
+// bottom. Filled as a rectangle, the same pixels cost a fraction of stroking the line.
+QRect ErasedColumn(const QLine& verticalLine);

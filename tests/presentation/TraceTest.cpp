@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <utility>
 
 namespace {
 // Pixels are compared by name, so a failure shows the colour.
@@ -111,6 +112,30 @@ TEST_F(TraceTest, LastStepOfASweepAndTheWrapAfterIt) {
 
 // The wrap restarts from the previous sample's height with its own upper clamp: a scaled value
 // of 1 starts the new sweep at 347, where a step would have drawn 348.
+// The erase is filled, not stroked: it must cover exactly what the erase pen would, at the
+// trace's own column range and at both edges of the image.
+TEST(TraceToolsTest, TheErasedColumnIsWhatTheErasePenPaints) {
+    const auto render = [](const QLine& line, bool stroke) {
+        QImage image(1180, 400, QImage::Format_RGB32);
+        image.fill(Qt::blue);
+        TraceTools tools(image, false);
+        if (stroke) {
+            tools.Painter().setPen(tools.erasePen);
+            tools.Painter().drawLine(line);
+        } else {
+            tools.Painter().fillRect(ErasedColumn(line), tools.erasePen.color());
+        }
+        return image;
+    };
+    for (const int x : {0, 20, 22, 600, 1160, 1179, 1180}) {
+        for (const auto& [top, bottom] : {std::pair{17, 348}, {0, 1}, {5, 399}}) {
+            SCOPED_TRACE(testing::Message() << "x " << x << ", y " << top << ".." << bottom);
+            EXPECT_TRUE(render(QLine(x, top, x, bottom), true) ==
+                        render(QLine(x, top, x, bottom), false));
+        }
+    }
+}
+
 TEST(TraceGeometryTest, WrapStartHeight) {
     struct Case {
         std::int32_t scaledBefore;

@@ -18,7 +18,7 @@ void CMonitorDlg::PlotSample(std::optional<std::uint32_t> sample, TraceTools& to
         painter.fillRect(*step.strip, tools.fillBrush);
         tools.dirty |= *step.strip;
     }
-    painter.fillRect(ErasedColumn(step.erase), tools.erasePen.color());
+    FillColumn(tools.image, ErasedColumn(step.erase), tools.erasePen.color());
     painter.setPen(tools.tracePen);
     painter.drawLine(step.segment);
     tools.dirty |= LineBounds(step.erase, tools.erasePen) | LineBounds(step.segment, tools.tracePen);

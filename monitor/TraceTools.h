@@ -31,3 +31,7 @@ private:
 // the line's own column and the one left of it, from one pixel above its top down to its
 // bottom. Filled as a rectangle, the same pixels cost a fraction of stroking the line.
 QRect ErasedColumn(const QLine& verticalLine);
+
+// Fills the part of the rectangle inside the 32-bit image with the colour, row by row straight
+// into its pixels: a painter's fill pays a span call per row, most of a narrow column's cost.
+void FillColumn(QImage& image, const QRect& column, const QColor& colour);

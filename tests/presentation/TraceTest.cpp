@@ -123,7 +123,7 @@ TEST(TraceToolsTest, TheErasedColumnIsWhatTheErasePenPaints) {
             tools.Painter().setPen(tools.erasePen);
             tools.Painter().drawLine(line);
         } else {
-            tools.Painter().fillRect(ErasedColumn(line), tools.erasePen.color());
+            FillColumn(image, ErasedColumn(line), tools.erasePen.color());
         }
         return image;
     };

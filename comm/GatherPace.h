@@ -14,9 +14,9 @@ public:
     using Clock = std::chrono::steady_clock;
     // For a reader whose bytes nobody watches as they come: some 17 reads a second.
     static constexpr std::chrono::microseconds kMaxPause{60'000};
-    // For a window that shows each frame: a display frame, so a frame waits at most this long
-    // before it is handed on to the screen; some 60 reads a second.
-    static constexpr std::chrono::microseconds kScreenPause{16'000};
+    // For a window that shows each frame: shorter than a display frame, so a frame waits at
+    // most this long before it is handed on to the screen; some 65 reads a second.
+    static constexpr std::chrono::microseconds kScreenPause{14'000};
 
     explicit GatherPace(std::uint32_t bufferSize, std::chrono::microseconds maxPause = kMaxPause)
         : m_bufferSize(bufferSize), m_maxPause(maxPause) {}

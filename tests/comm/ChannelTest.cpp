@@ -476,7 +476,7 @@ TEST_F(ChannelTest, AFramePacedStreamIsHandedOverAFewFramesAtATime) {
     EXPECT_EQ(receiver.Bytes(), expected);
     EXPECT_LE(receiver.batches.size(), 100u);
     // Yet no frame is held back much longer than a display frame: a typical batch holds what
-    // the line brought in some 16 ms, about three frames, not a dozen.
+    // the line brought in some 15 ms, about three frames, not a dozen.
     std::vector<std::size_t> sizes;
     for (const Receiver::Batch& batch : receiver.batches) {
         sizes.push_back(batch.bytes.size());

@@ -76,12 +76,6 @@ void Wake(int wakeFd) {
 }
 } // namespace
 
-HandOver::Outcome HandOver::Send(QObject* target, unsigned message, std::uintptr_t wParam,
-                                 std::intptr_t lParam) {
-    const std::uint64_t ticket = Begin(target, message, wParam, lParam);
-    return ticket == 0 ? Outcome::Discarded : Await(ticket);
-}
-
 std::uint64_t HandOver::Begin(QObject* target, unsigned message, std::uintptr_t wParam,
                               std::intptr_t lParam) {
     std::uint64_t ticket = 0;

@@ -12,13 +12,14 @@ class QSocketNotifier;
 
 // The reader's synchronous hand-over of a batch to the event thread.
 //
-// Send (reader) leaves the message with the hand-over, wakes the event thread through an eventfd
-// and waits; Begin and Await are its two halves, so the reader can pause in between while the
-// window handles the batch (one wake-up of the reader per batch instead of two). On the event thread the hand-over builds the window message and delivers it to the
-// target, which dispatches it (BeginDispatch, handler, EndDispatch); EndDispatch releases the
-// reader. Abort ends the reader's wait at once: the batch is discarded and never delivered, and
-// a message already under way refuses its dispatch. A blocking queued connection would deadlock
-// against an event thread that waits for the reader to end; this cannot.
+// Begin (reader) leaves the message with the hand-over and wakes the event thread through an
+// eventfd; Await waits for it. In between the reader may pause while the window handles the
+// batch, so a paced reader wakes once per batch, not twice. On the event thread the hand-over
+// builds the window message and delivers it to the target, which dispatches it (BeginDispatch,
+// handler, EndDispatch); EndDispatch releases the reader. Abort ends the reader's wait at once:
+// the batch is discarded and never delivered, and a message already under way refuses its
+// dispatch. A blocking queued connection would deadlock against an event thread that waits for
+// the reader to end; this cannot.
 //
 // Everything the two threads share passes under one mutex. Prepare runs on the event thread
 // and creates the notifier there; the messages are built on the event thread for each
@@ -38,11 +39,8 @@ public:
     // nothing when already done; false when it cannot be done (then nothing is handed over).
     bool Prepare();
 
-    // Reader: hands the message over and waits until the target has dispatched it or until
-    // Abort. Returns Discarded at once when Prepare has not succeeded: nothing can deliver it.
-    Outcome Send(QObject* target, unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
-    // Reader: hands the message over without waiting. The ticket for Await; 0 when discarded at
-    // once (aborted, or Prepare has not succeeded).
+    // Reader: hands the message over without waiting. The ticket for Await; 0 when it is
+    // discarded at once: aborted, or Prepare has not succeeded and nothing can deliver it.
     std::uint64_t Begin(QObject* target, unsigned message, std::uintptr_t wParam,
                         std::intptr_t lParam);
     // Reader: waits until the target has dispatched the message of that ticket, or until Abort.

@@ -532,7 +532,7 @@ TEST_F(ChannelTest, AnOpenWithoutTheWakeUpOfTheEventThreadFails) {
 
     // A hand-over that has no wake-up delivers nothing and says so.
     HandOver unprepared;
-    EXPECT_EQ(unprepared.Send(&receiver, WM_COMM_RECEIVE, 1, 0), HandOver::Outcome::Discarded);
+    EXPECT_EQ(unprepared.Begin(&receiver, WM_COMM_RECEIVE, 1, 0), 0u);
 }
 
 TEST_F(ChannelTest, ACommandGoesOutWholeOrNotAtAll) {

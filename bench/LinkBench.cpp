@@ -172,15 +172,19 @@ std::optional<double> FirstSeen(const std::vector<DamageObserver::Damage>& seen,
 
 int ScreenLatency(std::uint64_t frames, double framesPerSecond) {
     // A sound server of our own whose sink writes into a pipe in real time, as in the sound
-    // tests; ALSA's default device goes to it.
-    sound_sink::SoundServer sound;
+    // tests; ALSA's default device goes to it. The sink writes blocks of 4096 bytes, so a sound
+    // reaches the pipe up to one block's length after the server mixed it: in 32-bit float on
+    // eight channels a block lasts 2.9 ms (the tests' 16-bit mono, 46.4 ms). The played mono
+    // sound is copied to every channel; the first is measured.
+    sound_sink::SoundServer sound(
+        {sound_sink::SinkFormat::Sample::Float32, sound_sink::kRate, 8});
     if (const QString problem = sound.WaitUntilReady(); !problem.isEmpty()) {
         std::fprintf(stderr, "screen: %s\n", qPrintable(problem));
         return 1;
     }
     qputenv("PULSE_SERVER", ("unix:" + sound.Socket()).toLocal8Bit());
     qputenv("PULSE_RUNTIME_PATH", sound.RuntimeDir().toLocal8Bit());
-    sound_sink::PipeRecorder speaker(sound.Fifo());
+    sound_sink::PipeRecorder speaker(sound.Fifo(), sound.Format());
 
     Pty line;
     CountingMonitor window(PortOn(line.SlavePath()), MakeBeepPlayer());
@@ -219,9 +223,10 @@ int ScreenLatency(std::uint64_t frames, double framesPerSecond) {
         const auto seen = screen.Seen();
         // Each beep's first loud samples, and when they came out of the sink.
         std::vector<Clock::time_point> beeps;
-        for (const sound_sink::Burst& burst : sound_sink::FindBursts(speaker.Samples())) {
-            beeps.push_back(speaker.ArrivalOf(
-                static_cast<std::size_t>(burst.startMs * sound_sink::kRate / 1000.0 + 0.5)));
+        const int sinkRate = sound.Format().rate;
+        for (const sound_sink::Burst& burst : sound_sink::FindBursts(speaker.Samples(), sinkRate)) {
+            beeps.push_back(
+                speaker.ArrivalOf(static_cast<std::size_t>(burst.startMs * sinkRate / 1000.0 + 0.5)));
         }
         // The X server reports a paint as the bounds of what it copies, which may hold more
         // than the trace. A frame's step is in the first change over its column (or over the

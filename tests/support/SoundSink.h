@@ -2,7 +2,9 @@
 
 // A sound server of a test's own, started per test suite: it plays everything it gets into a
 // pipe in real time, and the test reads the pipe and measures the tone bursts. ALSA's
-// "default" device goes to it, so a real player is heard there.
+// "default" device goes to it, so a real player is heard there. The sink writes the pipe in
+// blocks of the pipe's atomic size, 4096 bytes, so its sample format sets how long a block
+// lasts: 46.4 ms of 16-bit mono at 44.1 kHz, 2.9 ms of 8-channel float at that rate.
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
@@ -23,6 +25,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -33,6 +36,23 @@
 
 namespace sound_sink {
 constexpr int kRate = 44100;
+
+// How the sink writes its pipe. Bursts are measured on the first channel.
+struct SinkFormat {
+    enum class Sample { S16, Float32 };
+    Sample sample;
+    int rate;
+    int channels;
+
+    int BytesPerSample() const { return sample == Sample::S16 ? 2 : 4; }
+    int BytesPerFrame() const { return BytesPerSample() * channels; }
+    std::string Arguments() const {
+        return std::string("format=") + (sample == Sample::S16 ? "s16le" : "float32le") +
+               " rate=" + std::to_string(rate) + " channels=" + std::to_string(channels);
+    }
+};
+// The sound tests' sink: one sample of the pipe is one sample of a played 44.1 kHz mono sound.
+constexpr SinkFormat kTestSink{SinkFormat::Sample::S16, kRate, 1};
 constexpr int kLoud = 2000;     // well above the server's silence, well below the tone
 constexpr int kQuietGapMs = 20; // silence that separates two bursts
 
@@ -43,10 +63,11 @@ struct Burst {
     double frequencyHz;
 };
 
-// Everything the sink writes, read on a thread of its own until the reader ends.
+// Everything the sink writes, read on a thread of its own until the reader ends: the first
+// channel, as 16-bit samples at the sink's rate.
 class PipeRecorder {
 public:
-    explicit PipeRecorder(const QString& fifo) {
+    PipeRecorder(const QString& fifo, const SinkFormat& format) : m_format(format) {
         m_fd = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         m_stop = ::eventfd(0, EFD_CLOEXEC);
         if (m_fd >= 0 && m_stop >= 0) {
@@ -77,20 +98,39 @@ public:
     }
 
 private:
+    // The first channel's sample of the frame at `frame`, as a 16-bit sample.
+    std::int16_t FirstChannel(const unsigned char* frame) const {
+        if (m_format.sample == SinkFormat::Sample::S16) {
+            std::int16_t value;
+            std::memcpy(&value, frame, sizeof value);
+            return value;
+        }
+        float value;
+        std::memcpy(&value, frame, sizeof value);
+        return static_cast<std::int16_t>(std::clamp(value * 32768.0f, -32768.0f, 32767.0f));
+    }
+
     void Run() {
-        std::vector<std::int16_t> buffer(4096);
+        const auto frameSize = static_cast<std::size_t>(m_format.BytesPerFrame());
+        std::vector<unsigned char> buffer(65536);
+        std::size_t held = 0; // bytes of a frame not yet whole
         for (;;) {
             pollfd fds[] = {{m_fd, POLLIN, 0}, {m_stop, POLLIN, 0}};
             if (::poll(fds, 2, -1) < 0 || (fds[1].revents & POLLIN)) {
                 return;
             }
-            const ssize_t n = ::read(m_fd, buffer.data(), buffer.size() * sizeof(std::int16_t));
+            const ssize_t n = ::read(m_fd, buffer.data() + held, buffer.size() - held);
             if (n > 0) {
                 const auto at = std::chrono::steady_clock::now();
+                held += static_cast<std::size_t>(n);
+                const std::size_t whole = held / frameSize * frameSize;
                 const std::lock_guard lock(m_mutex);
-                m_samples.insert(m_samples.end(), buffer.begin(),
-                                 buffer.begin() + n / static_cast<ssize_t>(sizeof(std::int16_t)));
+                for (std::size_t offset = 0; offset < whole; offset += frameSize) {
+                    m_samples.push_back(FirstChannel(buffer.data() + offset));
+                }
                 m_arrivals.push_back({m_samples.size(), at});
+                held -= whole;
+                std::memmove(buffer.data(), buffer.data() + whole, held);
             } else if (n == 0) {
                 // No writer right now: wait for the stop only, not spinning on end of file.
                 pollfd stop{m_stop, POLLIN, 0};
@@ -106,6 +146,7 @@ private:
         std::chrono::steady_clock::time_point at;
     };
 
+    const SinkFormat m_format;
     int m_fd = -1;
     int m_stop = -1;
     std::mutex m_mutex;
@@ -114,9 +155,9 @@ private:
     std::thread m_thread;
 };
 
-inline std::vector<Burst> FindBursts(const std::vector<std::int16_t>& samples) {
+inline std::vector<Burst> FindBursts(const std::vector<std::int16_t>& samples, int rate = kRate) {
     std::vector<Burst> bursts;
-    const std::size_t gap = kRate * kQuietGapMs / 1000;
+    const std::size_t gap = static_cast<std::size_t>(rate * kQuietGapMs / 1000);
     std::size_t i = 0;
     while (i < samples.size()) {
         if (std::abs(samples[i]) < kLoud) {
@@ -138,8 +179,8 @@ inline std::vector<Burst> FindBursts(const std::vector<std::int16_t>& samples) {
                 ++crossings;
             }
         }
-        const double lengthSeconds = static_cast<double>(last - start + 1) / kRate;
-        bursts.push_back({1000.0 * start / kRate, 1000.0 * lengthSeconds, peak,
+        const double lengthSeconds = static_cast<double>(last - start + 1) / rate;
+        bursts.push_back({1000.0 * static_cast<double>(start) / rate, 1000.0 * lengthSeconds, peak,
                           crossings / 2.0 / lengthSeconds});
     }
     return bursts;
@@ -150,7 +191,7 @@ inline std::vector<Burst> FindBursts(const std::vector<std::int16_t>& samples) {
 // sanitizer blind to the main thread's locks.
 class SoundServer {
 public:
-    SoundServer() {
+    explicit SoundServer(const SinkFormat& format = kTestSink) : m_format(format) {
         const QString dir = m_dir.path();
         m_socket = dir + "/native";
         m_fifo = dir + "/sink.raw";
@@ -159,8 +200,8 @@ public:
             "pulseaudio", "-n", "--daemonize=no", "--system=false", "--exit-idle-time=-1",
             "--use-pid-file=false", "--disable-shm=true", "--log-target=stderr", "-L",
             "module-native-protocol-unix auth-anonymous=1 socket=" + m_socket.toStdString(), "-L",
-            "module-pipe-sink use_system_clock_for_timing=yes format=s16le rate=44100 channels=1 "
-            "sink_name=beep file=" + m_fifo.toStdString()};
+            "module-pipe-sink use_system_clock_for_timing=yes " + format.Arguments() +
+                " sink_name=beep file=" + m_fifo.toStdString()};
         std::vector<std::string> environment;
         for (char** entry = environ; *entry != nullptr; ++entry) {
             const std::string_view variable(*entry);
@@ -222,6 +263,7 @@ public:
     QString Socket() const { return m_socket; }
     QString Fifo() const { return m_fifo; }
     QString RuntimeDir() const { return m_dir.path(); }
+    const SinkFormat& Format() const { return m_format; }
 
 private:
     bool Running() {
@@ -245,6 +287,7 @@ private:
         return ok && QFile::exists(m_fifo);
     }
 
+    const SinkFormat m_format;
     QTemporaryDir m_dir;
     QString m_socket;
     QString m_fifo;
@@ -262,7 +305,7 @@ protected:
         // configuration on first use, after this.
         qputenv("PULSE_SERVER", ("unix:" + server->Socket()).toLocal8Bit());
         qputenv("PULSE_RUNTIME_PATH", server->RuntimeDir().toLocal8Bit());
-        recorder = new PipeRecorder(server->Fifo());
+        recorder = new PipeRecorder(server->Fifo(), server->Format());
         ASSERT_TRUE(recorder->Running()) << "cannot read the sink's pipe";
     }
     static void TearDownTestSuite() {

@@ -279,6 +279,7 @@ int ScreenLatency(std::uint64_t frames, double framesPerSecond) {
     std::printf("screen_median_ms_%d %.3f\n", rate, Percentile(steps, 0.5));
     std::printf("screen_p99_ms_%d %.3f\n", rate, Percentile(steps, 0.99));
     std::printf("marker_p99_ms_%d %.3f\n", rate, Percentile(markers, 0.99));
+    std::printf("beep_median_ms_%d %.3f\n", rate, Percentile(sounds, 0.5));
     std::printf("beep_p99_ms_%d %.3f\n", rate, Percentile(sounds, 0.99));
     return 0;
 }

@@ -22,7 +22,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr char kDevice[] = "default";
-constexpr unsigned kLatencyUs = 100000;
+// The device's buffer: long enough that a loaded machine refills it in time during a sound,
+// short because a sound server may size its own output's latency from it.
+constexpr unsigned kLatencyUs = 50000;
 // Audio handed to the device at a time; the player's end is looked at between slices.
 constexpr std::uint64_t kSliceMs = 50;
 // How much longer than the sound itself a device may take before it counts as stalled.
@@ -33,6 +35,14 @@ void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
 
 struct PcmCloser {
     void operator()(snd_pcm_t* pcm) const { snd_pcm_close(pcm); }
+};
+
+// The device as the worker keeps it between sounds: open, prepared, for one format.
+struct Device {
+    std::unique_ptr<snd_pcm_t, PcmCloser> pcm;
+    unsigned channels = 0;
+    unsigned sampleRate = 0;
+    snd_pcm_uframes_t bufferFrames = 0;
 };
 
 // How a playing sound learns that the player ends: the flag, and a descriptor that wakes waits.
@@ -104,25 +114,86 @@ bool WriteAll(snd_pcm_t* pcm, const WaveSound& sound, const StopRequest& stop,
 }
 
 // Waits until the device has played what it holds. A drain would wait for the same, but on a
-// device that stopped taking audio it never returns, and nothing could end it.
-void PlayOut(snd_pcm_t* pcm, unsigned sampleRate, const StopRequest& stop,
+// device that stopped taking audio it never returns, and nothing could end it. False when the
+// player ends or the device is still playing at the deadline.
+bool PlayOut(snd_pcm_t* pcm, unsigned sampleRate, const StopRequest& stop,
              Clock::time_point deadline) {
-    // A sound shorter than the buffer has not started by itself.
-    if (snd_pcm_state(pcm) == SND_PCM_STATE_PREPARED) {
-        snd_pcm_start(pcm);
-    }
     snd_pcm_sframes_t delay = 0;
-    while (snd_pcm_delay(pcm, &delay) == 0 && delay > 0 && Clock::now() < deadline) {
+    while (snd_pcm_delay(pcm, &delay) == 0 && delay > 0) {
+        if (Clock::now() >= deadline) {
+            return false;
+        }
         const bool running = snd_pcm_state(pcm) == SND_PCM_STATE_RUNNING;
         const auto held = std::chrono::microseconds(1'000'000LL * delay / sampleRate);
         if (Wait(nullptr, stop, std::min(Clock::now() + held, deadline)) == WaitResult::Stopped) {
-            return;
+            return false;
         }
         // Once the buffer has run empty the delay is no longer updated; what it last counted
         // has been heard by now.
         if (!running) {
-            return;
+            break;
         }
+    }
+    return true;
+}
+
+// Makes `device` ready for `sound`: the open one when it has the sound's format, otherwise the
+// device opened anew. False without a usable device.
+bool ReadyFor(Device& device, const WaveSound& sound) {
+    if (device.pcm && device.channels == sound.channels && device.sampleRate == sound.sampleRate) {
+        return true;
+    }
+    device.pcm.reset();
+    snd_pcm_t* rawPcm = nullptr;
+    // Non-blocking throughout: a device held by another program fails at once, and every wait
+    // for the device is a poll that the player's end wakes.
+    if (snd_pcm_open(&rawPcm, kDevice, SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) {
+        return false;
+    }
+    std::unique_ptr<snd_pcm_t, PcmCloser> pcm(rawPcm);
+    if (snd_pcm_set_params(pcm.get(), SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED,
+                           sound.channels, sound.sampleRate, 1, kLatencyUs) < 0) {
+        return false;
+    }
+    // Playback starts with the first samples written rather than with a full buffer.
+    snd_pcm_sw_params_t* software = nullptr;
+    snd_pcm_sw_params_alloca(&software);
+    if (snd_pcm_sw_params_current(pcm.get(), software) < 0 ||
+        snd_pcm_sw_params_set_start_threshold(pcm.get(), software, 1) < 0 ||
+        snd_pcm_sw_params(pcm.get(), software) < 0) {
+        return false;
+    }
+    snd_pcm_uframes_t bufferFrames = 0;
+    snd_pcm_uframes_t periodFrames = 0;
+    if (snd_pcm_get_params(pcm.get(), &bufferFrames, &periodFrames) < 0 || bufferFrames == 0) {
+        return false;
+    }
+    device = {std::move(pcm), sound.channels, sound.sampleRate, bufferFrames};
+    return true;
+}
+
+void PlaySound(Device& device, WaveSound sound, const StopRequest& stop) {
+    if (!ReadyFor(device, sound)) {
+        return;
+    }
+    // The sound server's ALSA plugin carries its count of played audio over a prepare, modulo
+    // the buffer, where a fresh device starts at zero: after a sound of whole buffers the two
+    // agree, and the next sound on the kept device plays.
+    const std::size_t frameCount = sound.samples.size() / sound.channels;
+    const std::size_t wholeBuffers = (frameCount + device.bufferFrames - 1) / device.bufferFrames;
+    sound.samples.resize(wholeBuffers * device.bufferFrames * sound.channels, 0);
+    snd_pcm_t* pcm = device.pcm.get();
+    const auto frames = static_cast<std::int64_t>(sound.samples.size() / sound.channels);
+    const auto length = std::chrono::microseconds(1'000'000LL * frames / sound.sampleRate);
+    const Clock::time_point deadline = Clock::now() + length + kStallAllowance;
+    const bool heard =
+        WriteAll(pcm, sound, stop, deadline) && PlayOut(pcm, sound.sampleRate, stop, deadline);
+    // What the device still holds goes: the sound has been heard, the player ends or the
+    // device stalled. Stopped and prepared, an idle device streams nothing; one that failed is
+    // opened anew for the next sound.
+    snd_pcm_drop(pcm);
+    if (!heard || snd_pcm_prepare(pcm) < 0) {
+        device.pcm.reset();
     }
 }
 } // namespace
@@ -158,6 +229,8 @@ void AlsaBeepPlayer::Play(const QString& path) {
 }
 
 void AlsaBeepPlayer::Run() {
+    Device device;
+    const StopRequest stop{m_stopping, m_stopEvent};
     std::unique_lock lock(m_mutex);
     for (;;) {
         m_wake.wait(lock, [this] { return m_stopping || m_request.has_value(); });
@@ -166,43 +239,13 @@ void AlsaBeepPlayer::Run() {
         }
         const QString path = *std::exchange(m_request, std::nullopt);
         lock.unlock();
-        PlayFile(path);
+        if (std::optional<WaveSound> sound = ReadWaveFile(path)) {
+            PlaySound(device, std::move(*sound), stop);
+        } else {
+            QMetaObject::invokeMethod(QCoreApplication::instance(), m_missingFileSound,
+                                      Qt::QueuedConnection);
+        }
         lock.lock();
         m_busy = false;
     }
-}
-
-void AlsaBeepPlayer::PlayFile(const QString& path) {
-    const std::optional<WaveSound> sound = ReadWaveFile(path);
-    if (!sound) {
-        QMetaObject::invokeMethod(QCoreApplication::instance(), m_missingFileSound,
-                                  Qt::QueuedConnection);
-        return;
-    }
-    PlaySound(*sound);
-}
-
-void AlsaBeepPlayer::PlaySound(const WaveSound& sound) {
-    snd_pcm_t* rawPcm = nullptr;
-    // Non-blocking throughout: a device held by another program fails at once, and every wait
-    // for the device is a poll that the player's end wakes.
-    if (snd_pcm_open(&rawPcm, kDevice, SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) {
-        return;
-    }
-    const std::unique_ptr<snd_pcm_t, PcmCloser> pcm(rawPcm);
-    if (snd_pcm_set_params(pcm.get(), SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED,
-                           sound.channels, sound.sampleRate, 1, kLatencyUs) < 0) {
-        return;
-    }
-
-    const auto frames = static_cast<std::int64_t>(sound.samples.size() / sound.channels);
-    const auto length = std::chrono::microseconds(1'000'000LL * frames / sound.sampleRate);
-    const Clock::time_point deadline = Clock::now() + length + kStallAllowance;
-    const StopRequest stop{m_stopping, m_stopEvent};
-    if (WriteAll(pcm.get(), sound, stop, deadline)) {
-        PlayOut(pcm.get(), sound.sampleRate, stop, deadline);
-    }
-    // What the device still holds goes: the sound has been heard, the player ends or the
-    // device stalled.
-    snd_pcm_drop(pcm.get());
 }

@@ -9,13 +9,13 @@
 #include <optional>
 #include <thread>
 
-struct WaveSound;
-
 // Plays a sound file on the sound system's "default" ALSA device from a worker thread. The
 // file is read anew for every request. A request made while the previous sound still plays
 // is dropped. Without a usable device nothing is played and nothing is reported; a file that
 // cannot be read gives `missingFileSound` instead, run on the event thread. Destroying the
-// player cuts a playing sound short and returns at once.
+// player cuts a playing sound short and returns at once. The device stays open, stopped,
+// between sounds, so that a sound starts with its first samples; it is opened anew for a
+// sound of another format and after a failure.
 class AlsaBeepPlayer : public BeepPlayer {
 public:
     explicit AlsaBeepPlayer(std::function<void()> missingFileSound);
@@ -27,8 +27,6 @@ public:
 
 private:
     void Run();
-    void PlayFile(const QString& path);
-    void PlaySound(const WaveSound& sound);
 
     const std::function<void()> m_missingFileSound;
     std::mutex m_mutex;

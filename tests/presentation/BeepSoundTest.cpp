@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -24,6 +26,15 @@ class BeepSoundTest : public sound_sink::SoundSinkTest {
 protected:
     int m_missingFileSounds = 0;
 };
+
+// 90 ms of a tone: no whole number of the device's buffers, as a beep need not be.
+void WriteTone(const QString& path, double frequencyHz, std::uint32_t sampleRate) {
+    using namespace wave_bytes;
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(Riff(FormatChunk(1, sampleRate) +
+                    Chunk("data", Tone(sampleRate * 9 / 100, frequencyHz, sampleRate, 16000.0))));
+}
 
 TEST_F(BeepSoundTest, PlaysTheBeepAndDropsARequestWhileItPlays) {
     AlsaBeepPlayer player([this] { ++m_missingFileSounds; });
@@ -90,5 +101,49 @@ TEST_F(BeepSoundTest, EndsPromptlyAndCutsTheSoundWhileALongSoundPlays) {
     ASSERT_EQ(bursts.size(), 1u);
     EXPECT_LT(bursts.front().lengthMs, 1500.0);
     EXPECT_EQ(m_missingFileSounds, 0);
+}
+
+// The device stays open between sounds: each request still reads the file as it is then, of
+// the device's format or another, and notices it gone.
+TEST_F(BeepSoundTest, PlaysTheFileAsItIsAtEachRequest) {
+    struct Case {
+        double frequencyHz;
+        std::uint32_t sampleRate;
+    };
+    const Case cases[] = {{440.0, kRate}, {880.0, kRate}, {660.0, kRate / 2}, {1320.0, kRate}};
+    QTemporaryDir dir;
+    const QString path = dir.filePath("ZELBEEP.wav");
+    AlsaBeepPlayer player([this] { ++m_missingFileSounds; });
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_NO_FATAL_FAILURE(WriteTone(path, cases[i].frequencyHz, cases[i].sampleRate));
+        player.Play(path);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return BurstsSinceStart().size() == i + 1; }, 5000))
+            << "the sink heard " << BurstsSinceStart().size() << " sounds";
+        QTest::qWait(500); // the sound has ended and the device is ready again
+        const Burst sound = BurstsSinceStart().back();
+        EXPECT_NEAR(sound.frequencyHz, cases[i].frequencyHz, cases[i].frequencyHz * 0.05);
+        EXPECT_GT(sound.lengthMs, 60.0);
+        EXPECT_LT(sound.lengthMs, 120.0);
+    }
+    ASSERT_TRUE(QFile::remove(path));
+    player.Play(path);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_missingFileSounds == 1; }, 5000));
+    QTest::qWait(300);
+    EXPECT_EQ(BurstsSinceStart().size(), std::size(cases));
+}
+
+TEST_F(BeepSoundTest, EndsPromptlyWhileItsDeviceIsOpenAndIdle) {
+    auto player = std::make_unique<AlsaBeepPlayer>([this] { ++m_missingFileSounds; });
+    player->Play(ORTEVA_BEEP_FILE);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !BurstsSinceStart().empty(); }, 5000))
+        << "no sound reached the sink";
+    QTest::qWait(500);
+
+    QElapsedTimer destruction;
+    destruction.start();
+    player.reset();
+    // The bound is the behaviour (the window closes at once), not a speed goal.
+    EXPECT_LT(destruction.elapsed(), 1000);
 }
 } // namespace

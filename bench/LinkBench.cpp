@@ -174,8 +174,9 @@ int ScreenLatency(std::uint64_t frames, double framesPerSecond) {
     // A sound server of our own whose sink writes into a pipe in real time, as in the sound
     // tests; ALSA's default device goes to it. The sink writes blocks of 4096 bytes, so a sound
     // reaches the pipe up to one block's length after the server mixed it: in 32-bit float on
-    // eight channels a block lasts 2.9 ms (the tests' 16-bit mono, 46.4 ms). The played mono
-    // sound is copied to every channel; the first is measured.
+    // eight channels a block lasts 2.9 ms (read from the pipe with timestamps: one block every
+    // 2.90 ms; the tests' 16-bit mono, one every 46.4 ms). The played mono sound is copied to
+    // every channel; the first is measured.
     sound_sink::SoundServer sound(
         {sound_sink::SinkFormat::Sample::Float32, sound_sink::kRate, 8});
     if (const QString problem = sound.WaitUntilReady(); !problem.isEmpty()) {

@@ -37,12 +37,11 @@ struct PcmCloser {
     void operator()(snd_pcm_t* pcm) const { snd_pcm_close(pcm); }
 };
 
-// The device as the worker keeps it between sounds: open, prepared, for one format.
+// The device as the worker keeps it between sounds: open and ready, for one format.
 struct Device {
     std::unique_ptr<snd_pcm_t, PcmCloser> pcm;
     unsigned channels = 0;
     unsigned sampleRate = 0;
-    snd_pcm_uframes_t bufferFrames = 0;
 };
 
 // How a playing sound learns that the player ends: the flag, and a descriptor that wakes waits.
@@ -113,28 +112,30 @@ bool WriteAll(snd_pcm_t* pcm, const WaveSound& sound, const StopRequest& stop,
     return true;
 }
 
-// Waits until the device has played what it holds. A drain would wait for the same, but on a
-// device that stopped taking audio it never returns, and nothing could end it. False when the
-// player ends or the device is still playing at the deadline.
-bool PlayOut(snd_pcm_t* pcm, unsigned sampleRate, const StopRequest& stop,
-             Clock::time_point deadline) {
+// Waits until the device has played what it holds, and at least until `heardBy`. A drain would
+// wait for the same, but on a device that stopped taking audio it never returns, and nothing
+// could end it.
+void PlayOut(snd_pcm_t* pcm, unsigned sampleRate, const StopRequest& stop,
+             Clock::time_point heardBy, Clock::time_point deadline) {
+    // On a device that waited open before the sound, the sound server's plugin reports too
+    // short a delay, and believing it cut the sound: until the sound's length has passed, the
+    // delay is not asked.
+    if (Wait(nullptr, stop, heardBy) == WaitResult::Stopped) {
+        return;
+    }
     snd_pcm_sframes_t delay = 0;
-    while (snd_pcm_delay(pcm, &delay) == 0 && delay > 0) {
-        if (Clock::now() >= deadline) {
-            return false;
-        }
+    while (snd_pcm_delay(pcm, &delay) == 0 && delay > 0 && Clock::now() < deadline) {
         const bool running = snd_pcm_state(pcm) == SND_PCM_STATE_RUNNING;
         const auto held = std::chrono::microseconds(1'000'000LL * delay / sampleRate);
         if (Wait(nullptr, stop, std::min(Clock::now() + held, deadline)) == WaitResult::Stopped) {
-            return false;
+            return;
         }
         // Once the buffer has run empty the delay is no longer updated; what it last counted
         // has been heard by now.
         if (!running) {
-            break;
+            return;
         }
     }
-    return true;
 }
 
 // Makes `device` ready for `sound`: the open one when it has the sound's format, otherwise the
@@ -163,36 +164,29 @@ bool ReadyFor(Device& device, const WaveSound& sound) {
         snd_pcm_sw_params(pcm.get(), software) < 0) {
         return false;
     }
-    snd_pcm_uframes_t bufferFrames = 0;
-    snd_pcm_uframes_t periodFrames = 0;
-    if (snd_pcm_get_params(pcm.get(), &bufferFrames, &periodFrames) < 0 || bufferFrames == 0) {
-        return false;
-    }
-    device = {std::move(pcm), sound.channels, sound.sampleRate, bufferFrames};
+    device = {std::move(pcm), sound.channels, sound.sampleRate};
     return true;
 }
 
-void PlaySound(Device& device, WaveSound sound, const StopRequest& stop) {
+void PlaySound(Device& device, const WaveSound& sound, const StopRequest& stop) {
     if (!ReadyFor(device, sound)) {
         return;
     }
-    // The sound server's ALSA plugin carries its count of played audio over a prepare, modulo
-    // the buffer, where a fresh device starts at zero: after a sound of whole buffers the two
-    // agree, and the next sound on the kept device plays.
-    const std::size_t frameCount = sound.samples.size() / sound.channels;
-    const std::size_t wholeBuffers = (frameCount + device.bufferFrames - 1) / device.bufferFrames;
-    sound.samples.resize(wholeBuffers * device.bufferFrames * sound.channels, 0);
     snd_pcm_t* pcm = device.pcm.get();
     const auto frames = static_cast<std::int64_t>(sound.samples.size() / sound.channels);
     const auto length = std::chrono::microseconds(1'000'000LL * frames / sound.sampleRate);
-    const Clock::time_point deadline = Clock::now() + length + kStallAllowance;
-    const bool heard =
-        WriteAll(pcm, sound, stop, deadline) && PlayOut(pcm, sound.sampleRate, stop, deadline);
+    // The first samples written start the sound.
+    const Clock::time_point start = Clock::now();
+    const Clock::time_point deadline = start + length + kStallAllowance;
+    const bool written = WriteAll(pcm, sound, stop, deadline);
+    if (written) {
+        PlayOut(pcm, sound.sampleRate, stop, start + length, deadline);
+    }
     // What the device still holds goes: the sound has been heard, the player ends or the
-    // device stalled. Stopped and prepared, an idle device streams nothing; one that failed is
-    // opened anew for the next sound.
+    // device stalled. Stopped and prepared, the device waits for the next sound streaming
+    // nothing; one that failed is opened anew for it.
     snd_pcm_drop(pcm);
-    if (!heard || snd_pcm_prepare(pcm) < 0) {
+    if (!written || snd_pcm_prepare(pcm) < 0) {
         device.pcm.reset();
     }
 }
@@ -239,8 +233,8 @@ void AlsaBeepPlayer::Run() {
         }
         const QString path = *std::exchange(m_request, std::nullopt);
         lock.unlock();
-        if (std::optional<WaveSound> sound = ReadWaveFile(path)) {
-            PlaySound(device, std::move(*sound), stop);
+        if (const std::optional<WaveSound> sound = ReadWaveFile(path)) {
+            PlaySound(device, *sound, stop);
         } else {
             QMetaObject::invokeMethod(QCoreApplication::instance(), m_missingFileSound,
                                       Qt::QueuedConnection);

@@ -27,7 +27,7 @@ protected:
     int m_missingFileSounds = 0;
 };
 
-// 90 ms of a tone: no whole number of the device's buffers, as a beep need not be.
+// 90 ms of a tone.
 void WriteTone(const QString& path, double frequencyHz, std::uint32_t sampleRate) {
     using namespace wave_bytes;
     QFile file(path);

@@ -262,18 +262,11 @@ void CDialog::timerEvent(QTimerEvent* event) {
 }
 
 bool CDialog::event(QEvent* event) {
-    if (event->type() == WindowMessage::EventType()) {
-        auto* message = static_cast<WindowMessage*>(event);
-        if (message->BeginDispatch()) {
-            const auto it = m_messageHandlers.find(message->Message());
-            const long result = it == m_messageHandlers.end()
-                                    ? 0
-                                    : it->second(message->WParam(), message->LParam());
-            message->EndDispatch(result);
-        }
-        return true;
-    }
-    return QDialog::event(event);
+    const bool dispatched = WindowMessage::Dispatch(event, [this](const WindowMessage& message) {
+        const auto it = m_messageHandlers.find(message.Message());
+        return it == m_messageHandlers.end() ? 0L : it->second(message.WParam(), message.LParam());
+    });
+    return dispatched || QDialog::event(event);
 }
 
 bool CDialog::eventFilter(QObject* watched, QEvent* event) {

@@ -26,6 +26,19 @@ public:
     virtual bool BeginDispatch() { return true; }
     virtual void EndDispatch(long /*result*/) {}
 
+    // For a window message, runs `handler(message)` between the dispatch hooks (not at all when
+    // the sender gave up) and returns true; false for any other event.
+    template <class Handler> static bool Dispatch(QEvent* event, Handler&& handler) {
+        if (event->type() != EventType()) {
+            return false;
+        }
+        auto* message = static_cast<WindowMessage*>(event);
+        if (message->BeginDispatch()) {
+            message->EndDispatch(handler(*message));
+        }
+        return true;
+    }
+
 private:
     unsigned m_message;
     std::uintptr_t m_wParam;

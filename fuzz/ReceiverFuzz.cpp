@@ -89,7 +89,7 @@ void CheckState(const MonitorState& state) {
     Check(state.m_nFrameLen <= FrameReceiver::kFrameDataLength + 1, "frame length over 19");
     Check((state.m_byStatus & FrameReceiver::kStatusDropped) == 0, "status keeps bit 7 or 2");
     Check(state.m_byFlagOk == 0 || state.m_byFlagOk == kMarkerSet, "flag marker out of range");
-    Check(g_nSpinCount <= 10 && g_nSpinState <= 3, "spinner out of range");
+    Check(state.m_nSpinCount <= 10 && state.m_nSpinState <= 3, "spinner out of range");
 }
 } // namespace
 

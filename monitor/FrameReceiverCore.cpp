@@ -1,7 +1,6 @@
 #include "FrameReceiverCore.h"
 
 #include <array>
-#include <cstdio>
 
 namespace FrameReceiver {
 
@@ -11,6 +10,8 @@ constexpr std::uint8_t kFirstSpinnerType = '0';
 constexpr std::uint8_t kLastSpinnerType = '3';
 // Counted frames between two spinner steps.
 constexpr std::uint8_t kSpinnerInterval = 10;
+// The window keeps the gain's low 8 bits.
+constexpr std::uint32_t kGainBits = 0xFF;
 
 const std::array<QString, 4>& SpinnerTexts() {
     static const std::array<QString, 4> texts{QStringLiteral("-"), QStringLiteral("|"),
@@ -36,90 +37,64 @@ std::uint8_t ReadStreamByte(MonitorState& state) {
 
 std::optional<std::uint32_t> DecodeDigits(const MonitorState& state, unsigned position,
                                           unsigned count) {
-    std::uint32_t value = 0;
-    for (unsigned index = position; index < position + count; ++index) {
-        const std::uint8_t character = state.m_abFrame[index];
-        if (character < '0' || character > '9') {
-            return std::nullopt;
-        }
-        value = value * 10 + static_cast<std::uint32_t>(character - '0');
-    }
-    return value;
+    return protocol::DecodeDigits(std::span(state.m_abFrame).subspan(position, count));
 }
 
-QString AveragingText(std::uint8_t code) {
-    if (code < '0' || code > '9') {
-        return {};
-    }
-    switch (code - '0') {
-    case 0:
-        return QStringLiteral("2T");
-    case 1:
-        return QStringLiteral("4T");
-    case 2:
-        return QStringLiteral("8T");
-    default:
-        return QStringLiteral("16T");
-    }
-}
-
-QString VersionText(std::uint8_t major, std::uint8_t minor) {
-    // Formatted as a C string, so a NUL character ends the text as it would on the module's side.
-    std::array<char, 4> text{};
-    std::snprintf(text.data(), text.size(), "%c.%c", major, minor);
-    return QString::fromLatin1(text.data());
+QString AveragingText(std::optional<unsigned> depth) {
+    return depth ? QString::number(*depth) + u'T' : QString();
 }
 
 void CountSpinnerFrame(MonitorState& state, std::uint8_t type) {
     if (type < kFirstSpinnerType || type > kLastSpinnerType) {
         return;
     }
-    if (g_nSpinCount < kSpinnerInterval) {
-        ++g_nSpinCount;
+    if (state.m_nSpinCount < kSpinnerInterval) {
+        ++state.m_nSpinCount;
         return;
     }
-    g_nSpinCount = 0;
+    state.m_nSpinCount = 0;
     const auto& texts = SpinnerTexts();
-    state.m_strRxStatus = texts[g_nSpinState % texts.size()];
-    g_nSpinState = static_cast<std::uint8_t>((g_nSpinState + 1) % texts.size());
+    state.m_strRxStatus = texts[state.m_nSpinState % texts.size()];
+    state.m_nSpinState = static_cast<std::uint8_t>((state.m_nSpinState + 1) % texts.size());
 }
 
-bool DecodeFrame(MonitorState& state, FrameOutput& output) {
+void ApplyFrame(MonitorState& state, const DecodedFrame& frame, FrameOutput& output) {
     state.m_nIdleTicks = 0;
     state.m_nLinkLost = 0;
 
-    const std::uint8_t type = state.m_abFrame[kTypePosition];
-    output.PlotSample(DecodeDigits(state, kWavePosition, 4));
-    if (const auto bar = DecodeDigits(state, kBarPosition, 2)) {
-        output.SetBarLevel(static_cast<std::uint8_t>(*bar));
+    output.PlotSample(frame.pleth);
+    if (frame.bar) {
+        output.SetBarLevel(static_cast<std::uint8_t>(*frame.bar));
     }
+    state.m_byStatus = frame.status;
 
-    state.m_byStatus = state.m_abFrame[kStatusPosition] & ~kStatusDropped;
-    const bool beat = (state.m_byStatus & kStatusBeat) != 0;
-
-    if (type == kTypeReadings) {
+    if (const auto& readings = frame.readings) {
         // A field without a value is stored as no reading.
-        state.m_nPulseRate = DecodeDigits(state, kPulseRatePosition, 3).value_or(kNoReading);
-        state.m_nSpo2 = DecodeDigits(state, kSpo2Position, 3).value_or(kNoReading);
-        state.m_nPi = DecodeDigits(state, kPiPosition, 3).value_or(kNoReading);
-        state.m_byOption = state.m_abFrame[kOptionPosition];
+        state.m_nPulseRate = readings->pulseRate.value_or(kNoReading);
+        state.m_nSpo2 = readings->spo2.value_or(kNoReading);
+        state.m_nPi = readings->pi.value_or(kNoReading);
+        state.m_byOption = readings->option;
         const bool autoGainOff = (state.m_byOption & kOptionAutoGainOff) != 0;
         state.m_bAutoGainOff = autoGainOff ? 1 : 0;
         state.m_bAutoGainOn = autoGainOff ? 0 : 1;
         state.m_byFlagOk = (state.m_byOption & kOptionFlagOk) != 0 ? kMarkerSet : 0;
-    } else if (type == kTypeSettings) {
-        const auto gain = DecodeDigits(state, kWaveGainPosition, 3);
-        state.m_byWaveGain = static_cast<std::uint8_t>(gain.value_or(0));
-        state.m_bNoWaveGain = gain ? 0 : 1;
-        state.m_strAverage = AveragingText(state.m_abFrame[kAveragePosition]);
-        state.m_nRrInterval = DecodeDigits(state, kRrIntervalPosition, 4).value_or(kNoReading);
-        state.m_strVersion =
-            VersionText(state.m_abFrame[kVersionPosition], state.m_abFrame[kVersionPosition + 1]);
+    } else if (const auto& settings = frame.settings) {
+        state.m_byWaveGain = static_cast<std::uint8_t>(settings->waveGain.value_or(0) & kGainBits);
+        state.m_bNoWaveGain = settings->waveGain ? 0 : 1;
+        state.m_strAverage = AveragingText(AveragingDepth(settings->averagingCode));
+        state.m_nRrInterval = settings->rrInterval.value_or(kNoReading);
+        state.m_strVersion = QString::fromLatin1(VersionText(settings->version));
     }
 
-    CountSpinnerFrame(state, type);
-    output.FrameDecoded(state);
-    return beat;
+    CountSpinnerFrame(state, frame.type);
+}
+
+bool DecodeFrame(MonitorState& state, FrameOutput& output) {
+    const DecodedFrame frame = DecodeFrameBody(
+        std::span<const std::uint8_t, kFrameDataLength>(state.m_abFrame.data(), kFrameDataLength));
+    ApplyFrame(state, frame, output);
+    output.FrameDecoded(frame);
+    return frame.beat;
 }
 
 bool DrainStream(MonitorState& state, FrameOutput& output) {

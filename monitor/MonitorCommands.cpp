@@ -1,58 +1,35 @@
-#include "FrameReceiverCore.h"
 #include "MessageBox.h"
 #include "MonitorDlg.h"
 
-#include <array>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
-namespace {
-// A command frame: STX, five text characters, ETX.
-constexpr std::uint32_t kCommandTextLength = 5;
-constexpr std::uint32_t kCommandFrameLength = kCommandTextLength + 2;
-// First characters of the commands that set the module up.
-constexpr char kAveragingCommand = '2';
-constexpr char kAutoGainOffCommand = '1';
-constexpr char kAutoGainOnCommand = '0';
-} // namespace
-
-void CMonitorDlg::SendDeviceCommand(const char* text) {
+void CMonitorDlg::SendDeviceCommand(protocol::DeviceCommand command) {
     if (m_comm.m_bConnected == 0) {
         AfxMessageBox(QStringLiteral("Not Connected Comport."));
         return;
     }
-    m_abCmd[0] = FrameReceiver::kStx;
-    for (std::uint32_t index = 0; index < kCommandTextLength; ++index) {
-        m_abCmd[1 + index] = static_cast<std::uint8_t>(text[index]);
-    }
-    m_abCmd[kCommandFrameLength - 1] = FrameReceiver::kEtx;
-    // Kept even when it could not go now: the module is to be set so once it is back.
-    if (text[0] == kAveragingCommand) {
-        m_sentAveraging = text;
-    } else if (text[0] == kAutoGainOnCommand || text[0] == kAutoGainOffCommand) {
-        m_sentGain = text;
-    }
-    if (m_comm.WritePort(m_abCmd.data(), kCommandFrameLength) == 0) {
-        ReportUnsentCommand(text, m_comm.LastWriteError());
-    } else if (m_observer != nullptr) {
-        m_observer->Command(std::string_view(text, kCommandTextLength),
-                            ConnectionObserver::Clock::now());
+    const protocol::CommandFrame frame = protocol::FrameOf(command);
+    std::copy(frame.begin(), frame.end(), m_abCmd.begin());
+    m_sentSettings.Remember(command);
+    if (m_comm.WritePort(m_abCmd.data(), protocol::kCommandFrameLength) == 0) {
+        ReportUnsentCommand(command, m_comm.LastWriteError());
+    } else {
+        m_observers.Command(command, ConnectionObserver::Clock::now());
     }
 }
 
 void CMonitorDlg::ResendSettings() {
-    // Copies: sending rewrites the members.
-    const std::array<std::string, 2> sent{m_sentAveraging, m_sentGain};
-    for (const std::string& text : sent) {
-        if (!text.empty()) {
-            SendDeviceCommand(text.c_str());
-        }
+    for (const protocol::DeviceCommand command : m_sentSettings.Commands()) {
+        SendDeviceCommand(command);
     }
 }
 
-void CMonitorDlg::ReportUnsentCommand(const char* text, int error) {
-    const QString command = QString::fromLatin1(text, kCommandTextLength);
+void CMonitorDlg::ReportUnsentCommand(protocol::DeviceCommand sent, int error) {
+    const std::string_view text = protocol::CommandText(sent);
+    const QString command = QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
     const QString reason = QString::fromLocal8Bit(std::strerror(error));
     std::fprintf(stderr, "%s: command %s not sent: %s\n", program_invocation_short_name,
                  qPrintable(command), qPrintable(reason));
@@ -64,29 +41,29 @@ void CMonitorDlg::ReportUnsentCommand(const char* text, int error) {
 }
 
 void CMonitorDlg::OnCmdCall() {
-    SendDeviceCommand("7CALL");
+    SendDeviceCommand(protocol::DeviceCommand::Call);
 }
 void CMonitorDlg::OnCmdNext() {
-    SendDeviceCommand("8NEXT");
+    SendDeviceCommand(protocol::DeviceCommand::Next);
 }
 void CMonitorDlg::OnCmdStop() {
-    SendDeviceCommand("9STOP");
+    SendDeviceCommand(protocol::DeviceCommand::Stop);
 }
 void CMonitorDlg::OnAutoGainOff() {
-    SendDeviceCommand("1MANU");
+    SendDeviceCommand(protocol::DeviceCommand::AutoGainOff);
 }
 void CMonitorDlg::OnAutoGainOn() {
-    SendDeviceCommand("0AUTO");
+    SendDeviceCommand(protocol::DeviceCommand::AutoGainOn);
 }
 void CMonitorDlg::OnAvg2() {
-    SendDeviceCommand("2AVG0");
+    SendDeviceCommand(protocol::DeviceCommand::Averaging2);
 }
 void CMonitorDlg::OnAvg4() {
-    SendDeviceCommand("2AVG1");
+    SendDeviceCommand(protocol::DeviceCommand::Averaging4);
 }
 void CMonitorDlg::OnAvg8() {
-    SendDeviceCommand("2AVG2");
+    SendDeviceCommand(protocol::DeviceCommand::Averaging8);
 }
 void CMonitorDlg::OnAvg16() {
-    SendDeviceCommand("2AVG3");
+    SendDeviceCommand(protocol::DeviceCommand::Averaging16);
 }

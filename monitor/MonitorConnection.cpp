@@ -3,15 +3,10 @@
 #include "MonitorDlg.h"
 #include "TraceGeometry.h"
 
+#include "protocol/LineSettings.h"
+
 #include <QComboBox>
 
-namespace {
-// Line parameters of every open: the module's rate; 8 data bits, no parity, one stop bit.
-constexpr std::uint32_t kBaudRate = 38400;
-constexpr std::uint8_t kByteSize = 8;
-constexpr std::uint8_t kParityNone = 0;
-constexpr std::uint8_t kOneStopBit = 0;
-} // namespace
 
 void CMonitorDlg::OnPortKillFocus() {
     // No current selection (-1) gives 255: the TELNET port.
@@ -24,7 +19,8 @@ void CMonitorDlg::OnOpen() {
     } else {
         // Stored before the test, so a refused OPEN still changes the port number that later
         // notifications of the open port carry.
-        m_comm.SetParams(m_byPort, kBaudRate, kByteSize, kParityNone, kOneStopBit);
+        const protocol::LineSettings& line = protocol::kModuleLine;
+        m_comm.SetParams(m_byPort, line.baudRate, line.byteSize, line.parity, line.stopBits);
         if (m_comm.m_bConnected == 1) {
             AfxMessageBox(QStringLiteral("Comport  is already used."));
         } else {
@@ -33,14 +29,11 @@ void CMonitorDlg::OnOpen() {
             if (m_comm.OpenPort() == 0) {
                 AfxMessageBox(OpenFailureText());
             } else {
-                m_sentAveraging.clear();
-                m_sentGain.clear();
+                m_sentSettings.Clear();
                 // The trace starts again at its left edge, in the other colour.
                 m_nTraceX = kTraceLeft;
-                g_bAltColor = g_bAltColor == 0 ? 1 : 0;
-                if (m_observer != nullptr) {
-                    m_observer->ConnectionOpened(ConnectionObserver::Clock::now());
-                }
+                m_bAltColor = m_bAltColor == 0 ? 1 : 0;
+                m_observers.Opened(ConnectionObserver::Clock::now());
             }
         }
     }
@@ -63,18 +56,14 @@ void CMonitorDlg::OnCloseButton() {
     if (m_comm.m_bConnected == 1) {
         m_comm.Close();
         m_nLinkLost = 0;
-        if (m_observer != nullptr) {
-            m_observer->ConnectionClosed(ConnectionObserver::Clock::now());
-        }
+        m_observers.Closed(ConnectionObserver::Clock::now());
     }
 }
 
 void CMonitorDlg::AddConnectionObserver(ConnectionObserver* observer) {
     m_observers.Add(observer);
-    m_observer = &m_observers;
 }
 
 void CMonitorDlg::RemoveConnectionObserver(ConnectionObserver* observer) {
     m_observers.Remove(observer);
-    m_observer = m_observers.Empty() ? nullptr : &m_observers;
 }

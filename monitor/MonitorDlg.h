@@ -3,9 +3,13 @@
 #include "BeepPlayer.h"
 #include "Comm.h"
 #include "ConnectionFanOut.h"
+#include "SentSettings.h"
 #include "Dialog.h"
 #include "MonitorState.h"
 #include "PortResolver.h"
+
+#include "protocol/DeviceCommand.h"
+#include "protocol/LineSettings.h"
 
 #include <QFont>
 #include <QIcon>
@@ -23,7 +27,7 @@ struct TraceTools;
 
 inline constexpr unsigned TIMER_BEAT = 0;
 inline constexpr unsigned TIMER_REFRESH = 2;
-inline constexpr int kTimerPeriodMs = 100;
+inline constexpr int kTimerPeriodMs = static_cast<int>(protocol::kRefreshPeriod.count());
 inline constexpr unsigned IDM_ABOUTBOX = 0x0010;
 
 // The monitor window. Its behaviour is split by concern over the monitor/ sources: window
@@ -61,9 +65,9 @@ public:
     std::optional<std::uint32_t> DecodeDigits(unsigned position, unsigned count) const;
 
     // Device commands.
-    void SendDeviceCommand(const char* text);
+    void SendDeviceCommand(protocol::DeviceCommand command);
     // One stderr line, and a box while the port is open and healthy.
-    void ReportUnsentCommand(const char* text, int error);
+    void ReportUnsentCommand(protocol::DeviceCommand command, int error);
     // After the device came back: the averaging and gain the user chose since OPEN, again.
     void ResendSettings();
     void OnCmdCall();
@@ -113,11 +117,8 @@ private:
     // Set while a receive batch runs: its drawing objects and its beat.
     BatchOutput* m_batch = nullptr;
     std::unique_ptr<BeepPlayer> m_beepPlayer;
-    // The last averaging and gain commands sent since OPEN; empty when none.
-    std::string m_sentAveraging;
-    std::string m_sentGain;
+    // The last averaging and gain commands sent since OPEN.
+    SentSettings m_sentSettings;
     ConnectionFanOut m_observers;
-    // The observers while there is any, else null: nothing is gathered for no one.
-    ConnectionObserver* m_observer = nullptr;
     std::vector<std::uint8_t> m_readBytes;  // the batch's bytes, for the observer
 };

@@ -8,7 +8,7 @@
 class CMonitorDlg::BatchOutput final : public FrameReceiver::FrameOutput {
 public:
     explicit BatchOutput(CMonitorDlg& window)
-        : tools(window.ClientImage(), g_bAltColor != 0), m_window(window) {}
+        : tools(window.ClientImage(), window.m_bAltColor != 0), m_window(window) {}
 
     void PlotSample(std::optional<std::uint32_t> sample) override {
         m_window.PlotSample(sample, tools);
@@ -16,10 +16,8 @@ public:
     void SetBarLevel(std::uint8_t level) override {
         SetProgressPos(m_window, *m_window.m_progressBar, level);
     }
-    void FrameDecoded(const MonitorState& state) override {
-        if (m_window.m_observer != nullptr) {
-            m_window.m_observer->Frame(state, m_window.m_comm.LastReadTime());
-        }
+    void FrameDecoded(const FrameReceiver::DecodedFrame& frame) override {
+        m_window.m_observers.Frame(frame, m_window.m_comm.LastReadTime());
     }
 
     TraceTools tools;
@@ -35,13 +33,13 @@ long CMonitorDlg::OnCommReceive(std::uintptr_t, std::intptr_t) {
     std::optional<BatchOutput> batch(std::in_place, *this);
     m_batch = &*batch;
     FrameReceiver::TransferStream(*this, m_comm, m_comm.LastReadCount());
-    if (m_observer != nullptr) {
+    if (!m_observers.Empty()) {
         // Every batch drains the stream ring, so what it holds now is this read.
         m_readBytes.clear();
         for (std::uint32_t index = 0; index < m_nStreamCount; ++index) {
             m_readBytes.push_back(m_abStream[(m_nStreamOut + index) % kStreamRingSize]);
         }
-        m_observer->Read(m_readBytes, m_comm.LastReadTime());
+        m_observers.Read(m_readBytes, m_comm.LastReadTime());
     }
     batch->beat = FrameReceiver::DrainStream(*this, *batch);
     m_batch = nullptr;

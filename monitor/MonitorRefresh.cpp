@@ -12,8 +12,8 @@ void CMonitorDlg::OnTimer(unsigned id) {
         if (RefreshTick(*this, connected)) {
             UpdateData(false);
         }
-        if (!latched && m_nLinkLost == kMarkerSet && connected && m_observer != nullptr) {
-            m_observer->LinkLost(ConnectionObserver::Clock::now());
+        if (!latched && m_nLinkLost == kMarkerSet && connected) {
+            m_observers.LinkLost(ConnectionObserver::Clock::now());
         }
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "protocol/FrameLayout.h"
+
 #include <QString>
 
 #include <array>
@@ -9,7 +11,7 @@
 inline constexpr std::uint8_t kMarkerSet = 0xAA;
 // SpO2 and pulse rate before the first readings frame, and any reading whose field held no
 // number.
-inline constexpr std::uint32_t kNoReading = 0xFFFF;
+using protocol::kNoReading;
 
 inline constexpr std::size_t kStreamRingSize = 40000;
 inline constexpr std::size_t kFrameBufferSize = 40000;
@@ -59,12 +61,14 @@ struct MonitorState {
     int m_bAutoGainOn = 0;
     QString m_strAverage;
     QString m_strRrInterval;
+
+    // Once statics of the window's source, zero at the start; they belong to the connection, so
+    // two windows in one process never share a counter.
+    std::int32_t m_nScaledWave = 0;  // last scaled wave value, 0..330
+    std::uint8_t m_nSpinState = 0;   // RX STATUS spinner state, 0..3
+    std::uint8_t m_nSpinCount = 0;   // frames since the last spinner step
+    std::uint8_t m_bAltColor = 0;    // trace colour toggle
+    std::uint8_t m_bBlinkOff = 0;    // blink phase; 1 is the blank phase
+    std::uint8_t m_nBlinkCount = 0;  // ticks in the current blink phase
 };
 
-// Program-wide statics of the window: zero when the program loads, never reset by the window.
-extern std::int32_t g_nScaledWave;  // last scaled wave value, 0..330
-extern std::uint8_t g_nSpinState;   // RX STATUS spinner state, 0..3
-extern std::uint8_t g_nSpinCount;   // frames since the last spinner step
-extern std::uint8_t g_bAltColor;    // trace colour toggle
-extern std::uint8_t g_bBlinkOff;    // blink phase; 1 is the blank phase
-extern std::uint8_t g_nBlinkCount;  // ticks in the current blink phase

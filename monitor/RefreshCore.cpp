@@ -1,5 +1,8 @@
 #include "RefreshCore.h"
 
+#include "protocol/LinkWatchdog.h"
+#include "protocol/ModuleStatus.h"
+
 namespace {
 QString NoPiText() {
     return QStringLiteral("--.--");
@@ -18,8 +21,8 @@ void LatchLinkLost(MonitorState& state, bool connected) {
     state.m_byStatus = 0;
     state.m_byOption = 0;
     state.m_byFlagOk = 0;
-    g_nBlinkCount = 0;
-    g_bBlinkOff = 0;
+    state.m_nBlinkCount = 0;
+    state.m_bBlinkOff = 0;
     for (QString* text :
          {&state.m_strSpo2, &state.m_strPulseRate, &state.m_strWaveGain, &state.m_strStatus,
           &state.m_strPi, &state.m_strFlag, &state.m_strRrInterval}) {
@@ -27,19 +30,19 @@ void LatchLinkLost(MonitorState& state, bool connected) {
     }
 }
 
-void StepBlink() {
-    const std::uint8_t phaseTicks = g_bBlinkOff == 0 ? kShownTicks : kBlankTicks;
-    if (g_nBlinkCount < phaseTicks) {
-        ++g_nBlinkCount;
+void StepBlink(MonitorState& state) {
+    const std::uint8_t phaseTicks = state.m_bBlinkOff == 0 ? kShownTicks : kBlankTicks;
+    if (state.m_nBlinkCount < phaseTicks) {
+        ++state.m_nBlinkCount;
     } else {
-        g_nBlinkCount = 0;
-        g_bBlinkOff = g_bBlinkOff == 0 ? 1 : 0;
+        state.m_nBlinkCount = 0;
+        state.m_bBlinkOff = state.m_bBlinkOff == 0 ? 1 : 0;
     }
 }
 
 // Sets the texts the status byte selects; returns whether the readings are invalid.
 bool FormatStatusAndReadings(MonitorState& state) {
-    const bool blank = g_bBlinkOff != 0;
+    const bool blank = state.m_bBlinkOff != 0;
     const std::uint8_t status = state.m_byStatus;
     if (!ReadingsShown(status)) {
         state.m_strStatus = blank ? QString() : StatusText(status);
@@ -61,27 +64,9 @@ bool FormatStatusAndReadings(MonitorState& state) {
 }
 } // namespace
 
-bool ReadingsShown(std::uint8_t status) {
-    return (status & kStatusSensorOk) != 0 && (status & kStatusFingerOk) != 0;
-}
-
 QString StatusText(std::uint8_t status) {
-    if ((status & kStatusSensorOk) == 0) {
-        return QStringLiteral("Sensor open");
-    }
-    if ((status & kStatusFingerOk) == 0) {
-        return QStringLiteral("Finger open");
-    }
-    if (status & kStatusMoving) {
-        return QStringLiteral("Moving err");
-    }
-    if (status & kStatusNoPulse) {
-        return QStringLiteral("Not Pulse");
-    }
-    if (status & kStatusSearching) {
-        return QStringLiteral("Searching..");
-    }
-    return QStringLiteral("Normal");
+    const std::string_view text = protocol::StatusText(protocol::StatusOf(status));
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 QString FormatReading(std::uint32_t value) {
@@ -110,19 +95,15 @@ QString FormatRrInterval(std::uint32_t interval) {
 }
 
 bool RefreshTick(MonitorState& state, bool connected) {
-    if (state.m_nLinkLost == 0) {
-        if (state.m_nIdleTicks < kIdleTicksSilent) {
-            ++state.m_nIdleTicks;
-        } else {
-            LatchLinkLost(state, connected);
-            return true;
-        }
+    if (protocol::IdleTickFindsLinkLost(state)) {
+        LatchLinkLost(state, connected);
+        return true;
     }
     if (state.m_nIdleTicks == kIdleTicksSilent) {
         return false;
     }
 
-    StepBlink();
+    StepBlink(state);
     const bool invalid = FormatStatusAndReadings(state);
     state.m_strFlag = state.m_byFlagOk == kMarkerSet ? QStringLiteral("OK") : QString();
     if (invalid) {

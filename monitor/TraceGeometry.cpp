@@ -23,8 +23,8 @@ TraceStep StepTrace(MonitorState& state, std::optional<std::uint32_t> sample) {
     if (state.m_nTraceX >= kTraceWrapX) {
         state.m_nTraceX = kTraceLeft;
         step.strip = kTraceStrip;
-        state.m_nTraceY = ClampY(kTraceBaseline - g_nScaledWave, kTraceBaseline - 1);
-        g_bAltColor = g_bAltColor == 0 ? 1 : 0;
+        state.m_nTraceY = ClampY(kTraceBaseline - state.m_nScaledWave, kTraceBaseline - 1);
+        state.m_bAltColor = state.m_bAltColor == 0 ? 1 : 0;
     } else if (state.m_nTraceX == kTraceLeft) {
         step.strip = kTraceStrip;
     }
@@ -33,14 +33,14 @@ TraceStep StepTrace(MonitorState& state, std::optional<std::uint32_t> sample) {
     step.erase = QLine(x + kEraseAhead, kTraceEraseTop, x + kEraseAhead, kTraceBaseline);
 
     if (sample) {
-        g_nScaledWave = static_cast<std::int32_t>(*sample * kWaveScale);
-        if (g_nScaledWave > kScaledWaveCap) {
-            g_nScaledWave = kScaledWaveCap;
+        state.m_nScaledWave = static_cast<std::int32_t>(*sample * kWaveScale);
+        if (state.m_nScaledWave > kScaledWaveCap) {
+            state.m_nScaledWave = kScaledWaveCap;
         }
     }
 
     const int fromY = state.m_nTraceY;
-    state.m_nTraceY = ClampY(kTraceBaseline - g_nScaledWave, kTraceBaseline - 2);
+    state.m_nTraceY = ClampY(kTraceBaseline - state.m_nScaledWave, kTraceBaseline - 2);
     step.segment = QLine(x, fromY, x + 1, state.m_nTraceY);
 
     ++state.m_nTraceX;

@@ -23,6 +23,6 @@ struct TraceStep {
     QLine segment;              // trace pen
 };
 
-// Advances the trace cursor of the state by one wave sample (and the statics g_nScaledWave
-// and g_bAltColor) and tells what to draw. Without a sample the step keeps the last height.
+// Advances the trace cursor of the state by one wave sample (and its m_nScaledWave
+// and m_bAltColor) and tells what to draw. Without a sample the step keeps the last height.
 TraceStep StepTrace(MonitorState& state, std::optional<std::uint32_t> sample);

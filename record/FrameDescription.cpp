@@ -1,51 +1,39 @@
 #include "FrameDescription.h"
 
-#include "FrameReceiverCore.h"
-#include "RefreshCore.h"
+#include <QString>
 
 namespace {
-constexpr std::uint32_t kGainBits = 0xFF;  // the window keeps the gain's low 8 bits
+constexpr std::uint32_t kGainBits = 0xFF; // the window keeps the gain's low 8 bits
 
 std::optional<std::uint32_t> Reading(std::optional<std::uint32_t> value) {
-    if (value && *value >= kReadingLimit) {
+    if (value && !protocol::IsValidReading(*value)) {
         return std::nullopt;
     }
     return value;
 }
-
-// The depth of the window's averaging text ("16T" is 16).
-std::optional<std::uint32_t> AveragingDepth(std::uint8_t code) {
-    const QString text = FrameReceiver::AveragingText(code);
-    if (text.isEmpty()) {
-        return std::nullopt;
-    }
-    return text.chopped(1).toUInt();
-}
 } // namespace
 
-FrameRow DescribeFrame(const MonitorState& state) {
-    using namespace FrameReceiver;
-    const auto& frame = state.m_abFrame;
+FrameRow DescribeFrame(const protocol::DecodedFrame& frame) {
     FrameRow row;
-    row.type = frame[kTypePosition];
-    row.pleth = DecodeDigits(state, kWavePosition, 4);
-    row.bar = DecodeDigits(state, kBarPosition, 2);
-    row.status = state.m_byStatus;
-    row.beat = (state.m_byStatus & kStatusBeat) != 0;
-    const bool shown = ReadingsShown(state.m_byStatus);
-    if (row.type == kTypeReadings && shown) {
-        row.pulse = Reading(DecodeDigits(state, kPulseRatePosition, 3));
-        row.spo2 = Reading(DecodeDigits(state, kSpo2Position, 3));
-        row.pi = Reading(DecodeDigits(state, kPiPosition, 3));
-    } else if (row.type == kTypeSettings) {
+    row.type = frame.type;
+    row.pleth = frame.pleth;
+    row.bar = frame.bar;
+    row.status = frame.status;
+    row.beat = frame.beat;
+    const bool shown = protocol::ReadingsShown(frame.status);
+    if (frame.readings && shown) {
+        row.pulse = Reading(frame.readings->pulseRate);
+        row.spo2 = Reading(frame.readings->spo2);
+        row.pi = Reading(frame.readings->pi);
+    } else if (const auto& settings = frame.settings) {
         if (shown) {
-            if (const auto gain = DecodeDigits(state, kWaveGainPosition, 3)) {
-                row.waveGain = *gain & kGainBits;
+            if (settings->waveGain) {
+                row.waveGain = *settings->waveGain & kGainBits;
             }
-            row.rr = Reading(DecodeDigits(state, kRrIntervalPosition, 4));
+            row.rr = Reading(settings->rrInterval);
         }
-        row.averaging = AveragingDepth(frame[kAveragePosition]);
-        row.version = VersionText(frame[kVersionPosition], frame[kVersionPosition + 1]).toStdString();
+        row.averaging = protocol::AveragingDepth(settings->averagingCode);
+        row.version = QString::fromLatin1(protocol::VersionText(settings->version)).toStdString();
     }
     return row;
 }

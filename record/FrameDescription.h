@@ -1,12 +1,10 @@
 #pragma once
 
 #include "FrameRow.h"
-#include "MonitorState.h"
 
-#include <string>
+#include "protocol/DecodedFrame.h"
 
-// What the window shows of the frame that the receiver core has just decoded: `state` as
-// DecodeFrame left it, with the frame's bytes in m_abFrame. Fields the frame does not carry,
+// What the window shows of a frame, as frames.csv holds it: fields the frame does not carry,
 // and readings the window shows as no reading, have no value. Frame index and time are the
 // caller's.
-FrameRow DescribeFrame(const MonitorState& state);
+FrameRow DescribeFrame(const protocol::DecodedFrame& frame);

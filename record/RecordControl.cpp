@@ -56,26 +56,27 @@ void RecordControl::Read(std::span<const std::uint8_t> bytes, Clock::time_point 
     }
 }
 
-void RecordControl::Frame(const MonitorState& state, Clock::time_point arrival) {
-    if (m_session && m_linkLost) {
-        m_session->LinkRestored(arrival);
-    }
-    m_linkLost = false;
+void RecordControl::Frame(const protocol::DecodedFrame& frame, Clock::time_point arrival) {
     if (m_session) {
-        m_session->Frame(state, arrival);
+        m_session->Frame(frame, arrival);
     }
 }
 
-void RecordControl::Command(std::string_view text, Clock::time_point sent) {
+void RecordControl::Command(protocol::DeviceCommand command, Clock::time_point sent) {
     if (m_session) {
-        m_session->Command(text, sent);
+        m_session->Command(command, sent);
     }
 }
 
 void RecordControl::LinkLost(Clock::time_point at) {
-    m_linkLost = true;
     if (m_session) {
         m_session->LinkLost(at);
+    }
+}
+
+void RecordControl::LinkRestored(Clock::time_point at) {
+    if (m_session) {
+        m_session->LinkRestored(at);
     }
 }
 
@@ -100,7 +101,6 @@ void RecordControl::Begin(Clock::time_point at) {
 }
 
 void RecordControl::End(Clock::time_point at) {
-    m_linkLost = false;
     if (m_session) {
         if (m_feed != nullptr) {
             m_session->Summary(m_feed->Core().Statistics());

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "ConnectionObserver.h"
-#include "MonitorState.h"
 #include "RecordSession.h"
 #include "TrendFeed.h"
 
@@ -12,7 +11,6 @@
 #include <functional>
 #include <memory>
 #include <span>
-#include <string_view>
 #include <vector>
 
 // The window's recording, on the event thread: on or off, the folder, and one session per
@@ -45,10 +43,10 @@ public:
     void ConnectionOpened(Clock::time_point at) override;
     void ConnectionClosed(Clock::time_point at) override;
     void Read(std::span<const std::uint8_t> bytes, Clock::time_point arrival) override;
-    // The first frame after a lost link also marks the link restored.
-    void Frame(const MonitorState& state, Clock::time_point arrival) override;
-    void Command(std::string_view text, Clock::time_point sent) override;
+    void Frame(const protocol::DecodedFrame& frame, Clock::time_point arrival) override;
+    void Command(protocol::DeviceCommand command, Clock::time_point sent) override;
     void LinkLost(Clock::time_point at) override;
+    void LinkRestored(Clock::time_point at) override;
 
 private:
     void Begin(Clock::time_point at);
@@ -61,7 +59,6 @@ private:
     FaultHandler m_onFault;
     std::filesystem::path m_folder;
     bool m_enabled = false;
-    bool m_linkLost = false;
     TrendFeed* m_feed = nullptr;
     std::unique_ptr<RecordSession> m_session;
     std::uint64_t m_sessions = 0;  // sessions begun, the running one included

@@ -1,8 +1,9 @@
 #include "RecordSession.h"
 
 #include "FrameDescription.h"
-#include "RefreshCore.h"
 #include "TrendExport.h"
+
+#include "protocol/ModuleStatus.h"
 
 #include <ctime>
 
@@ -38,14 +39,14 @@ void RecordSession::Read(std::span<const std::uint8_t> bytes, Clock::time_point 
     m_writer->Push(CaptureRead{Since(arrival), {bytes.begin(), bytes.end()}});
 }
 
-void RecordSession::Frame(const MonitorState& state, Clock::time_point arrival) {
-    FrameRow row = DescribeFrame(state);
+void RecordSession::Frame(const protocol::DecodedFrame& frame, Clock::time_point arrival) {
+    FrameRow row = DescribeFrame(frame);
     row.frame = m_frames++;
     row.time = Since(arrival);
     // Only a changed status byte can change the text; most frames keep it.
     if (row.status != m_status) {
         m_status = row.status;
-        std::string statusText = StatusText(row.status).toStdString();
+        std::string statusText(protocol::StatusText(protocol::StatusOf(row.status)));
         if (statusText != m_statusText) {
             m_writer->Push(RecordEvent{row.time, statusText, row.frame});
             m_statusText = std::move(statusText);
@@ -55,8 +56,8 @@ void RecordSession::Frame(const MonitorState& state, Clock::time_point arrival) 
     m_writer->Push(std::move(row));
 }
 
-void RecordSession::Command(std::string_view text, Clock::time_point sent) {
-    Event(sent, kCommandPrefix + std::string(text));
+void RecordSession::Command(protocol::DeviceCommand command, Clock::time_point sent) {
+    Event(sent, kCommandPrefix + std::string(protocol::CommandText(command)));
 }
 
 void RecordSession::LinkLost(Clock::time_point at) {

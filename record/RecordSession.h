@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MonitorState.h"
+#include "ConnectionObserver.h"
 #include "RecordWriter.h"
 #include "TrendAggregator.h"
 #include "TrendEvent.h"
@@ -17,10 +17,10 @@
 #include <string_view>
 
 // One recorded connection, on the event thread: turns what the connection sees (each read,
-// each decoded frame, each command, the link's state) into records for the writer thread.
-class RecordSession {
+// each decoded frame, each command, the link's state) into records for the writer thread. It is
+// made when the connection opens (or the recording starts) and closes with the connection.
+class RecordSession final : public ConnectionObserver {
 public:
-    using Clock = std::chrono::steady_clock;
     using TrendHandler = std::function<void(const TrendSecond&)>;
 
     // Starts recording into `folder`; `opened` is when the connection opened.
@@ -32,12 +32,13 @@ public:
     RecordSession(const RecordSession&) = delete;
     RecordSession& operator=(const RecordSession&) = delete;
 
-    void Read(std::span<const std::uint8_t> bytes, Clock::time_point arrival);
-    // A frame the receiver core has just decoded into `state`.
-    void Frame(const MonitorState& state, Clock::time_point arrival);
-    void Command(std::string_view text, Clock::time_point sent);
-    void LinkLost(Clock::time_point at);
-    void LinkRestored(Clock::time_point at);
+    void ConnectionOpened(Clock::time_point) override {}
+    void ConnectionClosed(Clock::time_point at) override { Close(at); }
+    void Read(std::span<const std::uint8_t> bytes, Clock::time_point arrival) override;
+    void Frame(const protocol::DecodedFrame& frame, Clock::time_point arrival) override;
+    void Command(protocol::DeviceCommand command, Clock::time_point sent) override;
+    void LinkLost(Clock::time_point at) override;
+    void LinkRestored(Clock::time_point at) override;
     // An event of the connection's trends, for events.csv and the signal file; `opened` is when
     // that connection opened, which its time counts from.
     void Trend(const TrendEvent& event, Clock::time_point opened);

@@ -29,11 +29,11 @@ void TrendFeed::ConnectionClosed(Clock::time_point at) {
     m_open = false;
 }
 
-void TrendFeed::Frame(const MonitorState& state, Clock::time_point arrival) {
+void TrendFeed::Frame(const protocol::DecodedFrame& frame, Clock::time_point arrival) {
     if (!m_open) {
         return;
     }
-    FrameRow row = DescribeFrame(state);
+    FrameRow row = DescribeFrame(frame);
     row.time = Since(arrival);
     // The seconds this frame closes went by without it: still lost if the link was.
     Feed(m_aggregator.Add(row));

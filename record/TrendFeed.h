@@ -35,9 +35,11 @@ public:
     void ConnectionOpened(Clock::time_point at) override;
     void ConnectionClosed(Clock::time_point at) override;
     void Read(std::span<const std::uint8_t>, Clock::time_point) override {}
-    void Frame(const MonitorState& state, Clock::time_point arrival) override;
-    void Command(std::string_view, Clock::time_point) override {}
+    void Frame(const protocol::DecodedFrame& frame, Clock::time_point arrival) override;
+    void Command(protocol::DeviceCommand, Clock::time_point) override {}
     void LinkLost(Clock::time_point at) override;
+    // The frame that follows clears the loss once it has closed the seconds before it.
+    void LinkRestored(Clock::time_point) override {}
 
     // Hands over the seconds that ended at least kLateFrames before `now`.
     void Advance(Clock::time_point now);

@@ -1,6 +1,6 @@
 #include "LimitAlarms.h"
 
-#include "RefreshCore.h"
+#include "protocol/FrameLayout.h"
 
 std::vector<AlarmChange> LimitAlarms::Add(const SecondReadings& second) {
     std::vector<AlarmChange> changes;
@@ -10,8 +10,8 @@ std::vector<AlarmChange> LimitAlarms::Add(const SecondReadings& second) {
 
     Set(Alarm::LinkLost, second.linkLost, std::nullopt, changes);
     if (!second.linkLost && second.status) {
-        const bool sensorOk = (*second.status & kStatusSensorOk) != 0;
-        const bool fingerOk = (*second.status & kStatusFingerOk) != 0;
+        const bool sensorOk = (*second.status & protocol::kStatusSensorOk) != 0;
+        const bool fingerOk = (*second.status & protocol::kStatusFingerOk) != 0;
         Set(Alarm::SensorOff, !sensorOk, std::nullopt, changes);
         Set(Alarm::FingerOff, sensorOk && !fingerOk, std::nullopt, changes);
     }

@@ -114,12 +114,12 @@ TEST_F(ConnectionTest, ClosedWithNoPortChosenCloseDoesNothing) {
 TEST_F(ConnectionTest, ClosedOpenAtStartOpensCom1AndRestartsTheTraceInTheOtherColour) {
     DirtyWatchdog();
     dlg->m_nTraceX = 500;
-    const std::uint8_t colour = g_bAltColor;
+    const std::uint8_t colour = dlg->m_bAltColor;
     ClickOpen();
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'|').toStdString();
     EXPECT_EQ(dlg->m_comm.m_bConnected, 1u);
     EXPECT_EQ(dlg->m_nTraceX, 20u);
-    EXPECT_EQ(g_bAltColor, colour == 0 ? 1 : 0);
+    EXPECT_EQ(dlg->m_bAltColor, colour == 0 ? 1 : 0);
     EXPECT_EQ(dlg->m_nIdleTicks, 0u);
     EXPECT_EQ(dlg->m_nLinkLost, 0u);
 
@@ -141,7 +141,7 @@ TEST_F(ConnectionTest, ClosedOpenOfAMissingPortFailsAndLeavesTheTraceAlone) {
         dlg->m_byPort = c.port;
         dlg->m_nTraceX = 500;
         DirtyWatchdog();
-        const std::uint8_t colour = g_bAltColor;
+        const std::uint8_t colour = dlg->m_bAltColor;
         StderrCapture err;
         ClickOpen();
         ASSERT_EQ(boxes.size(), 1);
@@ -149,7 +149,7 @@ TEST_F(ConnectionTest, ClosedOpenOfAMissingPortFailsAndLeavesTheTraceAlone) {
         EXPECT_NE(err.Text().find(c.stderrWord), std::string::npos);
         EXPECT_EQ(dlg->m_comm.m_bConnected, 0u);
         EXPECT_EQ(dlg->m_nTraceX, 500u);
-        EXPECT_EQ(g_bAltColor, colour);
+        EXPECT_EQ(dlg->m_bAltColor, colour);
         EXPECT_EQ(dlg->m_nIdleTicks, 0u);
         EXPECT_EQ(dlg->m_nLinkLost, 0u);
     }
@@ -171,7 +171,7 @@ TEST_F(ConnectionTest, OpenWhileOpenSaysInUseKeepsThePortAndStoresTheNewNumber) 
     ClickOpen();
     ASSERT_EQ(dlg->m_comm.m_bConnected, 1u);
     const std::uint32_t traceX = dlg->m_nTraceX = 300;
-    const std::uint8_t colour = g_bAltColor;
+    const std::uint8_t colour = dlg->m_bAltColor;
 
     dlg->m_byPort = 4;
     DirtyWatchdog();
@@ -179,7 +179,7 @@ TEST_F(ConnectionTest, OpenWhileOpenSaysInUseKeepsThePortAndStoresTheNewNumber) 
     EXPECT_EQ(boxes, QStringList{QStringLiteral("Comport  is already used.")});
     EXPECT_EQ(dlg->m_comm.m_bConnected, 1u);
     EXPECT_EQ(dlg->m_nTraceX, traceX);
-    EXPECT_EQ(g_bAltColor, colour);
+    EXPECT_EQ(dlg->m_bAltColor, colour);
     EXPECT_EQ(dlg->m_nIdleTicks, 0u);
     EXPECT_EQ(dlg->m_nLinkLost, 0u);
 

@@ -96,7 +96,7 @@ TEST_F(LiveMonitorTest, UnusablePathsFailToOpenAndChangeNothing) {
             CommTestPeer::FailOpenWith(dlg->m_comm, unusable.injectedError);
         }
         const std::uint32_t traceX = dlg->m_nTraceX;
-        const std::uint8_t altColor = g_bAltColor;
+        const std::uint8_t altColor = dlg->m_bAltColor;
 
         StderrCapture capture;
         Click(IDC_OPEN);
@@ -111,7 +111,7 @@ TEST_F(LiveMonitorTest, UnusablePathsFailToOpenAndChangeNothing) {
         EXPECT_NE(reason.find(unusable.path + ":"), std::string::npos) << reason;
         EXPECT_FALSE(dlg->m_comm.m_bConnected);
         EXPECT_EQ(dlg->m_nTraceX, traceX);
-        EXPECT_EQ(g_bAltColor, altColor);
+        EXPECT_EQ(dlg->m_bAltColor, altColor);
         // With no port open the watchdog ends in "Close", and nothing is ever received.
         EXPECT_TRUE(WaitFor([&] { return Text(IDC_RX_STATUS) == "Close"; }));
         EXPECT_EQ(CommTestPeer::Head(dlg->m_comm), CommTestPeer::Tail(dlg->m_comm));

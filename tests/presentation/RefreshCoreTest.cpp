@@ -6,13 +6,9 @@
 #include <vector>
 
 namespace {
-// The state as window initialisation leaves it, with the blink statics as the program loads.
+// The state as window initialisation leaves it, the blink generator at its start.
 class RefreshCoreTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        g_bBlinkOff = 0;
-        g_nBlinkCount = 0;
-    }
 
     struct Texts {
         QString status, spo2, pulseRate, waveGain, pi, rrInterval, flag, rxStatus;
@@ -122,8 +118,8 @@ TEST_F(RefreshCoreTest, UpdatingTickDecisionTable) {
         state.m_strRxStatus = "rx";
         state.m_strStatus = state.m_strSpo2 = state.m_strPulseRate = "stale";
         // The blink step of the tick keeps each phase when it starts at count 0.
-        g_bBlinkOff = row.phase == kBlank ? 1 : 0;
-        g_nBlinkCount = 0;
+        state.m_bBlinkOff = row.phase == kBlank ? 1 : 0;
+        state.m_nBlinkCount = 0;
 
         EXPECT_TRUE(RefreshTick(state, true));
         EXPECT_EQ(Shown(), row.expected);
@@ -133,8 +129,8 @@ TEST_F(RefreshCoreTest, UpdatingTickDecisionTable) {
 
 TEST_F(RefreshCoreTest, BlinkPhasesAfterALatch) {
     // Leave the generator mid-phase, then latch: the count starts over with a 6-tick phase.
-    g_bBlinkOff = 1;
-    g_nBlinkCount = 1;
+    state.m_bBlinkOff = 1;
+    state.m_nBlinkCount = 1;
     state.m_nIdleTicks = kIdleTicksSilent;
     ASSERT_TRUE(RefreshTick(state, true));
 

@@ -9,8 +9,6 @@ namespace {
 class RefreshTimerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        g_bBlinkOff = 0;
-        g_nBlinkCount = 0;
         dlg.Create();
     }
     void TearDown() override { dlg.Destroy(); }

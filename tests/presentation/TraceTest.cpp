@@ -18,8 +18,6 @@ const QString kAltColour = QStringLiteral("#80ffff");
 class TraceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        g_nScaledWave = 0;
-        g_bAltColor = 0;
         dlg.Create();
         dlg.ClientImage().fill(QColor(kBackground));
     }
@@ -27,7 +25,7 @@ protected:
 
     // One receive batch: the tools are made with the colour toggle as it is now.
     QRect Batch(std::initializer_list<std::uint32_t> samples) {
-        TraceTools tools(dlg.ClientImage(), g_bAltColor != 0);
+        TraceTools tools(dlg.ClientImage(), dlg.m_bAltColor != 0);
         for (const std::uint32_t sample : samples) {
             dlg.PlotSample(sample, tools);
         }
@@ -42,7 +40,7 @@ protected:
 TEST_F(TraceTest, FirstStepAfterOpenClearsStripAndDrawsInFlippedColour) {
     // What a successful OPEN leaves: the cursor at the left edge and the toggle flipped.
     dlg.m_nTraceX = 20;
-    g_bAltColor = 1;
+    dlg.m_bAltColor = 1;
 
     const QRect dirty = Batch({0});
 
@@ -81,7 +79,7 @@ TEST_F(TraceTest, ScaleCapAndClampWithinASweep) {
         dlg.m_nTraceX = 100;
         dlg.m_nTraceY = 183;
         Batch({c.sample});
-        EXPECT_EQ(g_nScaledWave, c.scaled) << "sample " << c.sample;
+        EXPECT_EQ(dlg.m_nScaledWave, c.scaled) << "sample " << c.sample;
         EXPECT_EQ(dlg.m_nTraceY, c.y) << "sample " << c.sample;
         EXPECT_EQ(Pixel(101, c.y), kWhite) << "sample " << c.sample;
     }
@@ -98,12 +96,12 @@ TEST_F(TraceTest, LastStepOfASweepAndTheWrapAfterIt) {
     EXPECT_EQ(Pixel(1157, 200), kWhite);
     EXPECT_EQ(Pixel(1158, 348), kWhite);
     EXPECT_EQ(Pixel(24, 100), kBackground) << "no strip before the wrap";
-    EXPECT_EQ(g_bAltColor, 0);
+    EXPECT_EQ(dlg.m_bAltColor, 0);
 
     Batch({5000});
     EXPECT_EQ(dlg.m_nTraceX, 21u);
     EXPECT_EQ(dlg.m_nTraceY, 18);
-    EXPECT_EQ(g_bAltColor, 1);
+    EXPECT_EQ(dlg.m_bAltColor, 1);
     EXPECT_EQ(Pixel(23, 18), kBlack);
     EXPECT_EQ(Pixel(22, 17), kBlack);
     EXPECT_EQ(Pixel(20, 347), kWhite);
@@ -144,19 +142,19 @@ TEST(TraceGeometryTest, WrapStartHeight) {
     for (const Case c : {Case{0, 348}, Case{1, 347}, Case{2, 346}, Case{330, 18}}) {
         MonitorState state;
         state.m_nTraceX = kTraceWrapX;
-        g_nScaledWave = c.scaledBefore;
-        g_bAltColor = 3;
+        state.m_nScaledWave = c.scaledBefore;
+        state.m_bAltColor = 3;
         const TraceStep step = StepTrace(state, 0);
         EXPECT_EQ(step.segment.p1(), QPoint(20, c.startY)) << "scaled " << c.scaledBefore;
         EXPECT_EQ(step.strip, kTraceStrip);
-        EXPECT_EQ(g_bAltColor, 0) << "any nonzero toggle flips to 0";
+        EXPECT_EQ(state.m_bAltColor, 0) << "any nonzero toggle flips to 0";
     }
 }
 
 TEST_F(TraceTest, ColourChangesFromTheBatchAfterTheWrap) {
     dlg.m_nTraceX = 1157;
     Batch({0, 0, 0}); // steps at 1157, the wrap at 20, then 21
-    EXPECT_EQ(g_bAltColor, 1);
+    EXPECT_EQ(dlg.m_bAltColor, 1);
     EXPECT_EQ(Pixel(21, 348), kWhite);
     EXPECT_EQ(Pixel(22, 348), kWhite);
 

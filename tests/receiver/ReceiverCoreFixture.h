@@ -37,14 +37,9 @@ struct RecordingOutput final : FrameReceiver::FrameOutput {
     std::vector<std::uint8_t> bars;
 };
 
-// The receiver core on a fresh state, with the spinner as at program start.
+// The receiver core on a fresh state.
 class ReceiverCoreTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        g_nSpinCount = 0;
-        g_nSpinState = 0;
-    }
-
     // One receive batch without a window: the bytes go through the stream ring and the framer.
     bool Receive(std::string_view bytes) {
         for (const char byte : bytes) {

@@ -36,8 +36,6 @@ protected:
         ports.AddMapping(QStringLiteral("COM1=") + QString::fromStdString(pty.SlavePath()));
         dlg = std::make_unique<CMonitorDlg>(ports, std::make_unique<RecordingBeepPlayer>(beeps, beepFile));
         dlg->Create();
-        g_nSpinCount = 0;
-        g_nSpinState = 0;
     }
     void TearDown() override {
         dlg->Destroy();

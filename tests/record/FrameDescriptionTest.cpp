@@ -1,7 +1,7 @@
 // What frames.csv holds for a frame, decoded by the receiver core as the window decodes it.
 #include "CsvFormat.h"
 #include "FrameDescription.h"
-#include "FrameReceiverCore.h"
+#include "RecordTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -12,11 +12,7 @@ namespace {
 
 // The CSV row of one 18-byte body, frame index and time 0.
 std::string RowOf(std::string_view body) {
-    auto state = std::make_unique<MonitorState>();
-    std::copy(body.begin(), body.end(), state->m_abFrame.begin());
-    FrameReceiver::NoDrawingOutput output;
-    FrameReceiver::DecodeFrame(*state, output);
-    return csv::FramesRow(DescribeFrame(*state));
+    return csv::FramesRow(DescribeFrame(Decoded(body)));
 }
 
 TEST(FrameDescription, RowsHoldWhatTheWindowShows) {

@@ -44,12 +44,18 @@ TEST(NonDigitFields, WindowShowsNoReadingAndTheRecordingLeavesTheFieldEmpty) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.field);
         auto state = std::make_unique<MonitorState>();
-        FrameReceiver::NoDrawingOutput output;
+        // The recording describes the very frame the window applied.
+        struct : FrameReceiver::FrameOutput {
+            void PlotSample(std::optional<std::uint32_t>) override {}
+            void SetBarLevel(std::uint8_t) override {}
+            void FrameDecoded(const protocol::DecodedFrame& decoded) override { frame = decoded; }
+            protocol::DecodedFrame frame;
+        } output;
         const auto decode = [&](std::string_view body) {
             std::copy(body.begin(), body.end(), state->m_abFrame.begin());
             FrameReceiver::DecodeFrame(*state, output);
             EXPECT_TRUE(RefreshTick(*state, true));
-            return Fields(csv::FramesRow(DescribeFrame(*state)));
+            return Fields(csv::FramesRow(DescribeFrame(output.frame)));
         };
         // With digits in the field, the field has its value.
         std::string digits(c.body);

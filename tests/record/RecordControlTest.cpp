@@ -1,5 +1,4 @@
 // The window's recording: on and off, a folder per connection, a fault turns it off.
-#include "FrameReceiverCore.h"
 #include "RecordControl.h"
 #include "RecordFiles.h"
 #include "RecordTestSupport.h"
@@ -22,15 +21,10 @@ std::size_t FolderCount(const fs::path& folder) {
 class RecordControlTest : public ::testing::Test {
 protected:
     void DecodeOneFrame(RecordControl& control) {
-        constexpr std::string_view body = "1051205K072098015B";
-        std::copy(body.begin(), body.end(), state->m_abFrame.begin());
-        FrameReceiver::NoDrawingOutput output;
-        FrameReceiver::DecodeFrame(*state, output);
-        control.Frame(*state, Clock::now());
+        control.Frame(Decoded("1051205K072098015B"), Clock::now());
     }
 
     TempFolder temp;
-    std::unique_ptr<MonitorState> state = std::make_unique<MonitorState>();
 };
 
 TEST_F(RecordControlTest, RecordsEachConnectionIntoAFolderOfItsOwnWhileOn) {

@@ -1,6 +1,5 @@
 // One recorded connection: frame indices and times, trend rows, and the annotations of status
 // changes, link and commands.
-#include "FrameReceiverCore.h"
 #include "RecordFiles.h"
 #include "RecordSession.h"
 #include "RecordTestSupport.h"
@@ -19,17 +18,13 @@ TEST(RecordSession, RecordsFramesTrendAndEventsOfTheConnection) {
     TempFolder temp;
     const auto opened = Clock::now();
     std::vector<TrendSecond> trend;
-    auto state = std::make_unique<MonitorState>();
-    FrameReceiver::NoDrawingOutput output;
     const auto frame = [&](std::string_view body, Clock::duration at, RecordSession& session) {
-        std::copy(body.begin(), body.end(), state->m_abFrame.begin());
-        FrameReceiver::DecodeFrame(*state, output);
-        session.Frame(*state, opened + at);
+        session.Frame(Decoded(body), opened + at);
     };
     {
         RecordSession session(temp.Path(), opened, nullptr,
                               [&](const TrendSecond& second) { trend.push_back(second); });
-        session.Command("2AVG1", opened + 10ms);
+        session.Command(protocol::DeviceCommand::Averaging4, opened + 10ms);
         frame("1051205K072098015B", 100ms, session);
         frame("1051205K072098015B", 150ms, session);
         frame("1051205A072098015B", 1200ms, session);  // finger off

@@ -2,6 +2,10 @@
 
 #include "RecordWriter.h"
 
+#include "protocol/DecodedFrame.h"
+
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -11,7 +15,15 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
+
+// The frame an 18-byte body (between STX and ETX) carries.
+inline protocol::DecodedFrame Decoded(std::string_view body) {
+    std::array<std::uint8_t, protocol::kFrameDataLength> bytes{};
+    std::copy_n(body.begin(), bytes.size(), bytes.begin());
+    return protocol::DecodeFrameBody(bytes);
+}
 
 // A fresh folder under the test's temporary directory, removed afterwards.
 class TempFolder {

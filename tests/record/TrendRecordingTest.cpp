@@ -1,7 +1,6 @@
 // The trends of a connection beside its recording: the feed closes every second, framed or
 // silent, and a recording keeps the same events the trends list, and their statistics.
 #include "ConnectionFanOut.h"
-#include "FrameReceiverCore.h"
 #include "RecordControl.h"
 #include "RecordFiles.h"
 #include "RecordTestSupport.h"
@@ -25,11 +24,9 @@ constexpr std::string_view kReadingsFrame = "1051205K072098015B";
 
 class TrendRecordingTest : public ::testing::Test {
 protected:
-    void Frame(ConnectionObserver& observer, Clock::time_point arrival) {
-        std::copy(kReadingsFrame.begin(), kReadingsFrame.end(), state->m_abFrame.begin());
-        FrameReceiver::NoDrawingOutput output;
-        FrameReceiver::DecodeFrame(*state, output);
-        observer.Frame(*state, arrival);
+    // To an observer, or to the fan-out the window tells its observers through.
+    template <class Receiver> void Frame(Receiver& receiver, Clock::time_point arrival) {
+        receiver.Frame(Decoded(kReadingsFrame), arrival);
     }
 
     static QStringList Kinds(const std::vector<TrendEvent>& events) {
@@ -41,7 +38,6 @@ protected:
     }
 
     TempFolder temp;
-    std::unique_ptr<MonitorState> state = std::make_unique<MonitorState>();
 };
 
 TEST_F(TrendRecordingTest, FeedHandsOverEverySecondAndMarksTheSilentLinkLost) {
@@ -106,12 +102,12 @@ TEST_F(TrendRecordingTest, ARecordingKeepsTheEventsAndStatisticsOfItsTrends) {
 
     control.SetEnabled(true, false, Clock::now());
     const auto t0 = Clock::now();
-    window.ConnectionOpened(t0);
+    window.Opened(t0);
     const fs::path first = *control.SessionFolder();
     for (const auto at : {100ms, 1100ms, 2100ms}) {
         Frame(window, t0 + at);
     }
-    window.ConnectionClosed(t0 + 2500ms);
+    window.Closed(t0 + 2500ms);
     const std::vector<TrendEvent> shown = core.Events();
     EXPECT_EQ(Kinds(shown), (QStringList{"raise:pulse-high@0", "clear:pulse-high@3"}));
     const TrendStatistics statistics = core.Statistics();
@@ -120,7 +116,7 @@ TEST_F(TrendRecordingTest, ARecordingKeepsTheEventsAndStatisticsOfItsTrends) {
     // trends give from then on.
     control.SetEnabled(false, false, Clock::now());
     const auto t1 = t0 + 10s;
-    window.ConnectionOpened(t1);
+    window.Opened(t1);
     Frame(window, t1 + 100ms);
     Frame(window, t1 + 1100ms);
     control.SetEnabled(true, true, t1 + 2s);
@@ -128,7 +124,7 @@ TEST_F(TrendRecordingTest, ARecordingKeepsTheEventsAndStatisticsOfItsTrends) {
     for (const auto at : {2100ms, 3100ms, 4100ms}) {
         Frame(window, t1 + at);
     }
-    window.ConnectionClosed(t1 + 4500ms);
+    window.Closed(t1 + 4500ms);
     control.SetEnabled(false, false, Clock::now());
     while (!fs::exists(second / kSummaryFile) || !fs::exists(first / kSummaryFile)) {
         std::this_thread::sleep_for(10ms);

@@ -2,8 +2,6 @@
 
 #include "ArgumentReader.h"
 
-#include <algorithm>
-#include <array>
 #include <climits>
 #include <cmath>
 
@@ -30,8 +28,6 @@ const char* const kRecUsage =
     "files failed, 2 bad arguments, 3 the link went silent.\n";
 
 namespace {
-// The averaging command's last character is the code the module reports back.
-constexpr std::array<unsigned, 4> kAveragingDepths{2, 4, 8, 16};
 constexpr double kLongestDuration = 1e7;
 } // namespace
 
@@ -53,8 +49,7 @@ std::optional<RecOptions> ParseRecOptions(std::span<const std::string_view> argu
         } else if (name == "--avg") {
             const auto depth = tools::ParseNumber<unsigned>(value, 0, UINT_MAX);
             options.averaging = depth.value_or(0);
-            return depth && std::find(kAveragingDepths.begin(), kAveragingDepths.end(), *depth) !=
-                                kAveragingDepths.end();
+            return depth && protocol::AveragingCommand(*depth).has_value();
         } else if (name == "--gain") {
             options.manualGain = value == "manual";
             return value == "auto" || value == "manual";
@@ -78,15 +73,14 @@ std::optional<RecOptions> ParseRecOptions(std::span<const std::string_view> argu
     return options;
 }
 
-std::vector<std::string> StartCommands(const RecOptions& options) {
-    std::vector<std::string> commands;
+std::vector<protocol::DeviceCommand> StartCommands(const RecOptions& options) {
+    std::vector<protocol::DeviceCommand> commands;
     if (options.averaging) {
-        const auto code = std::find(kAveragingDepths.begin(), kAveragingDepths.end(), *options.averaging) -
-                          kAveragingDepths.begin();
-        commands.push_back("2AVG" + std::to_string(code));
+        commands.push_back(*protocol::AveragingCommand(*options.averaging));
     }
     if (options.manualGain) {
-        commands.push_back(*options.manualGain ? "1MANU" : "0AUTO");
+        commands.push_back(*options.manualGain ? protocol::DeviceCommand::AutoGainOff
+                                               : protocol::DeviceCommand::AutoGainOn);
     }
     return commands;
 }

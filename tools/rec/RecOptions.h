@@ -1,5 +1,7 @@
 #pragma once
 
+#include "protocol/DeviceCommand.h"
+
 #include <chrono>
 #include <optional>
 #include <span>
@@ -28,7 +30,7 @@ extern const char* const kRecUsage;
 std::optional<RecOptions> ParseRecOptions(std::span<const std::string_view> arguments,
                                           std::string& error);
 
-// The command texts the options ask for, in the order they are sent.
-std::vector<std::string> StartCommands(const RecOptions& options);
+// The commands the options ask for, in the order they are sent.
+std::vector<protocol::DeviceCommand> StartCommands(const RecOptions& options);
 
 } // namespace rec

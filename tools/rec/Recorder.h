@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Comm.h"
-#include "MonitorState.h"
+#include "ModuleConnection.h"
 #include "RecOptions.h"
 #include "RecordSession.h"
 #include "TrendCore.h"
@@ -12,11 +12,9 @@
 
 #include <cstdio>
 #include <memory>
-#include <optional>
 
-// The headless recorder: opens the port with the monitor's channel, runs every read through
-// the monitor's receiver core and watchdog, and records the connection with its trends; the
-// trends' summary goes to stderr when it ends.
+// The headless recorder: follows the module with the connection core the window uses and
+// records the connection with its trends; the trends' summary goes to stderr when it ends.
 class Recorder : public QObject {
 public:
     // Exit statuses besides 0 (done) and 2 (bad arguments).
@@ -36,29 +34,18 @@ public:
     int ExitCode() const { return m_exitCode; }
     const std::filesystem::path& Folder() const { return m_folder; }
 
-protected:
-    bool event(QEvent* event) override;
-
 private:
-    void OnCommReceive();
-    void OnRefreshTick();
-    bool OpenPort();
-    // The --avg and --gain commands, at the start and after the device came back.
-    void SendStartCommands();
     void OnFault(const RecordFault& fault);
 
     rec::RecOptions m_options;
     std::FILE* m_trendOut;
     std::filesystem::path m_folder;
     CComm m_comm;
+    ModuleConnection m_connection{m_comm};
     std::uint8_t m_port = 1;
-    std::unique_ptr<MonitorState> m_state = std::make_unique<MonitorState>();
     TrendCore m_trends;
     TrendFeed m_feed{m_trends};
     std::unique_ptr<RecordSession> m_session;
-    std::vector<std::uint8_t> m_read;  // the batch's bytes, for the capture
-    QTimer m_refresh;
     QTimer m_duration;
-    bool m_linkLost = false;
     int m_exitCode = 0;
 };

@@ -128,3 +128,20 @@ TEST_F(FrameDecodeTest, SpinnerStepsOnEveryEleventhCountedFrame) {
         EXPECT_EQ(state.m_strRxStatus, next);
     }
 }
+
+TEST_F(FrameDecodeTest, TwoStatesCountTheirOwnFrames) {
+    // Ten frames on one state, one on another: the second's spinner has counted one frame.
+    const std::string frame = Framed("1051205K072098015B");
+    for (int count = 0; count < 10; ++count) {
+        Receive(frame);
+    }
+    auto other = std::make_unique<MonitorState>();
+    FrameReceiver::NoDrawingOutput drawNothing;
+    for (const char byte : frame) {
+        FrameReceiver::StoreStreamByte(*other, static_cast<std::uint8_t>(byte));
+    }
+    FrameReceiver::DrainStream(*other, drawNothing);
+    EXPECT_EQ(state.m_nSpinCount, 10);
+    EXPECT_EQ(other->m_nSpinCount, 1);
+    EXPECT_EQ(other->m_nSpo2, 98u);
+}

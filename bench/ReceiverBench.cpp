@@ -3,6 +3,7 @@
 // includes both data exchanges and the trace drawing; the core batch is the same transfer,
 // framing and decoding without window or trace.
 #include "ByteQueueChannel.h"
+#include "FrameDescription.h"
 #include "FrameReceiverCore.h"
 #include "MonitorDlg.h"
 
@@ -97,10 +98,37 @@ void ReceiverCoreBatch(benchmark::State& state) {
     }
     ReportFrames(state, output.frames);
 }
+
+// The core batch with what the recording and the trends take of every frame: each describes the
+// decoded frame as frames.csv and the trend rows hold it.
+void ObservedCoreBatch(benchmark::State& state) {
+    struct DescribingOutput final : FrameReceiver::FrameOutput {
+        void PlotSample(std::optional<std::uint32_t>) override { ++frames; }
+        void SetBarLevel(std::uint8_t) override {}
+        void FrameDecoded(const protocol::DecodedFrame& frame) override {
+            for (int consumer = 0; consumer < 2; ++consumer) {
+                benchmark::DoNotOptimize(DescribeFrame(frame));
+            }
+        }
+        std::int64_t frames = 0;
+    };
+    auto monitor = std::make_unique<MonitorState>();
+    DescribingOutput output;
+    ByteQueueChannel channel;
+    StreamSource source;
+    const auto size = static_cast<std::size_t>(state.range(0));
+    for (auto _ : state) {
+        source.Next(size, [&](std::uint8_t byte) { channel.bytes.push_back(byte); });
+        FrameReceiver::TransferStream(*monitor, channel, static_cast<std::uint32_t>(size));
+        benchmark::DoNotOptimize(FrameReceiver::DrainStream(*monitor, output));
+    }
+    ReportFrames(state, output.frames);
+}
 } // namespace
 
 BENCHMARK(MonitorWindowBatch)->Arg(1)->Arg(20)->Arg(1024)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ReceiverCoreBatch)->Arg(1)->Arg(20)->Arg(1024)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ObservedCoreBatch)->Arg(1024)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {

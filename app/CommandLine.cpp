@@ -1,8 +1,13 @@
 #include "CommandLine.h"
 
 #include "Version.h"
+#include "args/ArgumentReader.h"
+#include "args/Refusal.h"
 
 #include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 constexpr const char* kUsageLine = "usage: orteva-dazi [--device NAME=PATH]... [--no-reconnect] "
@@ -21,11 +26,11 @@ constexpr const char* kOptions =
     "  --version           show the version\n"
     "Settings file: $XDG_CONFIG_HOME/orteva-dazi/orteva-dazi.conf (~/.config/... when unset)\n";
 
-// A bad argument ends the program with one line on stderr and exit status 2.
-CommandLine Refuse(const QString& reason) {
-    std::fprintf(stderr, "%s (%s)\n", kUsageLine, qPrintable(reason));
+constexpr const char* kProgram = "orteva-dazi";
+
+CommandLine Refuse(const std::string& reason) {
     CommandLine result;
-    result.exitCode = 2;
+    result.exitCode = args::Refuse(kProgram, reason, kUsageLine);
     return result;
 }
 
@@ -34,57 +39,67 @@ CommandLine Done() {
     result.exitCode = 0;
     return result;
 }
+
+QString FromArgument(std::string_view argument) {
+    return QString::fromLocal8Bit(argument.data(), static_cast<qsizetype>(argument.size()));
+}
 } // namespace
 
 CommandLine ParseCommandLine(const QStringList& arguments, bool qtOptionsLeft) {
-    CommandLine result;
+    // The reader takes the arguments as the program was given them, after its name.
+    std::vector<std::string> given;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
-        const QString& argument = arguments[i];
-        if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
-            std::printf("%s\n%s", kUsageLine, kOptions);
-            return Done();
-        }
-        if (argument == QLatin1String("--version")) {
-            std::printf("orteva-dazi %s\n", kOrtevaVersion);
-            return Done();
-        }
-        if (argument == QLatin1String("--list-ports")) {
-            result.listPorts = true;
-            continue;
-        }
-        if (argument == QLatin1String("--no-reconnect")) {
-            result.noReconnect = true;
-            continue;
-        }
-        if (argument == QLatin1String("--record")) {
-            if (i + 1 == arguments.size() || arguments[i + 1].isEmpty()) {
-                return Refuse(QStringLiteral("--record wants a folder"));
-            }
-            result.recordFolder = arguments[++i];
-            continue;
-        }
-        QString mapping;
-        if (argument == QLatin1String("--device")) {
-            if (i + 1 == arguments.size()) {
-                return Refuse(QStringLiteral("--device wants NAME=PATH"));
-            }
-            mapping = arguments[++i];
-        } else if (argument.startsWith(QLatin1String("--device="))) {
-            mapping = argument.mid(9);
-        } else if (qtOptionsLeft) {
-            continue;
-        } else {
-            return Refuse(QStringLiteral("unknown argument '%1'").arg(argument));
-        }
+        given.push_back(arguments[i].toLocal8Bit().toStdString());
+    }
+    const std::vector<std::string_view> views(given.begin(), given.end());
+
+    CommandLine result;
+    bool help = false;
+    bool version = false;
+    std::vector<std::string_view> mappings;
+    const std::vector<args::Option> valued{
+        {"--device",
+         [&](std::string_view value) {
+             mappings.push_back(value);
+             return true;
+         },
+         true},
+        {"--record",
+         [&](std::string_view value) {
+             result.recordFolder = FromArgument(value);
+             return !value.empty();
+         }},
+    };
+    std::string reason;
+    if (!args::ReadArguments(views,
+                             {{"--help", &help},
+                              {"-h", &help},
+                              {"--version", &version},
+                              {"--list-ports", &result.listPorts},
+                              {"--no-reconnect", &result.noReconnect}},
+                             valued, reason,
+                             qtOptionsLeft ? args::Unknown::Skip : args::Unknown::Refuse)) {
+        return Refuse(reason);
+    }
+    // Each name once: the reader lets --device repeat, the port map keeps it to one per name.
+    for (const std::string_view text : mappings) {
+        const QString mapping = FromArgument(text);
         const std::optional<PortResolver::Assignment> parsed = PortResolver::ParseMapping(mapping);
         if (!parsed) {
-            return Refuse(
-                QStringLiteral("--device wants NAME=PATH, NAME COM1..COM200 or TELNET; got '%1'")
-                    .arg(mapping));
+            return Refuse("--device wants NAME=PATH, NAME COM1..COM200 or TELNET; got '" +
+                          std::string(text) + "'");
         }
         if (!result.ports.AddMapping(mapping)) {
-            return Refuse(QStringLiteral("--device given twice for %1").arg(parsed->name));
+            return Refuse("--device given twice for " + parsed->name.toStdString());
         }
+    }
+    if (help) {
+        std::printf("%s\n%s", kUsageLine, kOptions);
+        return Done();
+    }
+    if (version) {
+        std::printf("%s %s\n", kProgram, kOrtevaVersion);
+        return Done();
     }
     return result;
 }

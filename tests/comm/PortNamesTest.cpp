@@ -17,6 +17,9 @@
 #include <vector>
 
 namespace {
+constexpr const char* kUsageLine = "usage: orteva-dazi [--device NAME=PATH]... [--no-reconnect] "
+                                   "[--list-ports] [--record DIR] [--help] [--version]";
+
 struct NameCase {
     std::uint8_t port;
     const char* logicalName;
@@ -106,22 +109,32 @@ TEST(CommandLine, DeviceOptionsBecomeMappings) {
     EXPECT_TRUE(flags.noReconnect);
 }
 
-TEST(CommandLine, ABadArgumentStopsWithOneUsageLineAndStatusTwo) {
-    for (const QStringList& arguments :
-         {QStringList{QStringLiteral("--device"), QStringLiteral("COM1")},
-          QStringList{QStringLiteral("--device")},
-          QStringList{QStringLiteral("--device=FOO=/dev/x")},
-          QStringList{QStringLiteral("--device"), QStringLiteral("COM1=/dev/a"),
-                      QStringLiteral("--device=com1=/dev/b")},
-          QStringList{QStringLiteral("--frobnicate")}}) {
-        SCOPED_TRACE(arguments.join(u' ').toStdString());
+TEST(CommandLine, ABadArgumentStopsWithItsReasonTheUsageLineAndStatusTwo) {
+    const struct {
+        QStringList arguments;
+        const char* reason;
+    } cases[] = {
+        {{QStringLiteral("--device"), QStringLiteral("COM1")},
+         "--device wants NAME=PATH, NAME COM1..COM200 or TELNET; got 'COM1'"},
+        {{QStringLiteral("--device")}, "missing value for --device"},
+        {{QStringLiteral("--device=FOO=/dev/x")},
+         "--device wants NAME=PATH, NAME COM1..COM200 or TELNET; got 'FOO=/dev/x'"},
+        {{QStringLiteral("--device"), QStringLiteral("COM1=/dev/a"),
+          QStringLiteral("--device=com1=/dev/b")},
+         "--device given twice for COM1"},
+        {{QStringLiteral("--record"), QStringLiteral("a"), QStringLiteral("--record=b")},
+         "--record given twice"},
+        {{QStringLiteral("--record=")}, "missing value for --record"},
+        {{QStringLiteral("--list-ports=yes")}, "--list-ports takes no value"},
+        {{QStringLiteral("--frobnicate")}, "unknown argument: --frobnicate"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(u' ').toStdString());
         StderrCapture err;
         const CommandLine line =
-            ParseCommandLine(QStringList{QStringLiteral("orteva-dazi")} + arguments);
-        const std::string text = err.Text();
+            ParseCommandLine(QStringList{QStringLiteral("orteva-dazi")} + c.arguments);
         EXPECT_EQ(line.exitCode, 2);
-        EXPECT_EQ(Lines(text), 1) << text;
-        EXPECT_EQ(text.rfind("usage: orteva-dazi", 0), 0u) << text;
+        EXPECT_EQ(err.Text(), std::string("orteva-dazi: ") + c.reason + "\n" + kUsageLine + "\n");
     }
 }
 
@@ -141,7 +154,7 @@ TEST(CommandLine, TheToolkitsOwnOptionsAreLeftForItBeforeItStarts) {
                                true)
                   .exitCode,
               2);
-    EXPECT_EQ(Lines(refused.Text()), 1);
+    EXPECT_EQ(Lines(refused.Text()), 2);
 }
 
 // The monitor itself, run without a display of any kind: none of these answers may need one.
@@ -186,8 +199,9 @@ TEST_F(ProgramTest, ABadArgumentIsRefusedAndHelpAndVersionAnswer) {
                       QStringLiteral("--device=COM2=/dev/b")}}) {
         SCOPED_TRACE(arguments.join(u' ').toStdString());
         EXPECT_EQ(Run(arguments), 2);
-        EXPECT_EQ(Lines(err), 1) << err;
-        EXPECT_NE(err.find("usage:"), std::string::npos) << err;
+        EXPECT_EQ(Lines(err), 2) << err;
+        EXPECT_EQ(err.rfind("orteva-dazi: --device ", 0), 0u) << err;
+        EXPECT_NE(err.find("\n" + std::string(kUsageLine) + "\n"), std::string::npos) << err;
     }
 
     EXPECT_EQ(

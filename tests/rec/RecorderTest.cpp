@@ -280,7 +280,11 @@ TEST(RecorderArguments, HelpVersionAndBadArguments) {
         {{"--device", "/dev/null", "--csv", "out.csv"}, 2, "orteva-dazi-rec: bad value for --csv"},
         {{"--device", "/dev/null", "--gain", "loud"}, 2, "orteva-dazi-rec: bad value"},
         {{"--device", "/dev/null", "--duration", "0"}, 2, "orteva-dazi-rec: bad value"},
-        {{"--bogus"}, 2, "orteva-dazi-rec: unknown option"},
+        {{"--bogus"}, 2, "orteva-dazi-rec: unknown argument: --bogus\n"},
+        {{"--device", "/dev/null", "--out"}, 2, "orteva-dazi-rec: missing value for --out\n"},
+        {{"--device=/dev/null", "--device", "/dev/zero"},
+         2,
+         "orteva-dazi-rec: --device given twice\n"},
     };
     for (const Case& c : cases) {
         Recorder recorder(c.arguments);
@@ -288,7 +292,10 @@ TEST(RecorderArguments, HelpVersionAndBadArguments) {
         const std::string said = c.status == 0 ? recorder.Stdout() : recorder.Stderr();
         EXPECT_EQ(said.rfind(c.output, 0), 0u) << said;
         if (c.status == 2) {
-            EXPECT_NE(said.find("usage: orteva-dazi-rec"), std::string::npos) << said;
+            // The reason's one line, then the usage line.
+            const std::size_t usage = said.find('\n') + 1;
+            EXPECT_EQ(said.find("usage: orteva-dazi-rec ", usage), usage) << said;
+            EXPECT_EQ(said.find('\n', usage), said.size() - 1) << said;
         }
     }
 }

@@ -140,11 +140,29 @@ TEST_F(ReplayTest, RefusesAFileThatIsNotACapture) {
     const std::string text = TempFile("frames.csv", {'f', 'r', 'a', 'm', 'e', '\n'});
     const auto [status, errors] = RunToEnd("--replay " + text);
     EXPECT_EQ(status, 2);
+    EXPECT_EQ(errors.rfind("orteva-dazi-sim: ", 0), 0u) << errors;
     EXPECT_NE(errors.find("not a capture"), std::string::npos) << errors;
 
     EXPECT_EQ(RunToEnd("--replay /nonexistent/capture.bin").first, 2);
-    EXPECT_EQ(RunToEnd("--replay " + Capture() + " --speed 0").first, 2);
-    EXPECT_EQ(RunToEnd("--loop").first, 2);
+}
+
+TEST_F(ReplayTest, ABadArgumentIsRefusedWithItsReasonAndTheUsageLine) {
+    const struct {
+        std::string arguments;
+        std::string reason;
+    } cases[] = {
+        {"--replay " + Capture() + " --speed 0", "bad value for --speed: 0"},
+        {"--loop", "--loop needs --replay"},
+        {"--replay " + Capture() + " --flood", "--flood and --frames do not go with --replay"},
+        {"--rate 100 --rate=50", "--rate given twice"},
+        {"--bogus", "unknown argument: --bogus"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(RunToEnd(c.arguments),
+                  std::make_pair(2, "orteva-dazi-sim: " + c.reason +
+                                        "\nusage: orteva-dazi-sim [options]\n"))
+            << c.arguments;
+    }
 }
 
 TEST(SimVersion, PrintsTheVersion) {

@@ -1,6 +1,6 @@
 #include "RecOptions.h"
 
-#include "ArgumentReader.h"
+#include "args/ArgumentReader.h"
 
 #include <climits>
 #include <cmath>
@@ -34,36 +34,46 @@ constexpr double kLongestDuration = 1e7;
 std::optional<RecOptions> ParseRecOptions(std::span<const std::string_view> arguments,
                                           std::string& error) {
     RecOptions options;
-    const auto option = [&](std::string_view name, std::string_view value) -> std::optional<bool> {
-        if (name == "--device") {
-            options.device = value;
-        } else if (name == "--out") {
-            options.out = value;
-        } else if (name == "--csv") {
-            options.csvToStdout = true;
-            return value == "-";
-        } else if (name == "--duration") {
-            const auto seconds = tools::ParseNumber<double>(value, 0, kLongestDuration);
-            options.duration = std::chrono::milliseconds(std::llround(seconds.value_or(0) * 1000));
-            return seconds && *seconds > 0;
-        } else if (name == "--avg") {
-            const auto depth = tools::ParseNumber<unsigned>(value, 0, UINT_MAX);
-            options.averaging = depth.value_or(0);
-            return depth && protocol::AveragingCommand(*depth).has_value();
-        } else if (name == "--gain") {
-            options.manualGain = value == "manual";
-            return value == "auto" || value == "manual";
-        } else {
-            return std::nullopt;
-        }
-        return !value.empty();
+    const std::vector<args::Option> valued{
+        {"--device",
+         [&](std::string_view value) {
+             options.device = value;
+             return !value.empty();
+         }},
+        {"--out",
+         [&](std::string_view value) {
+             options.out = value;
+             return !value.empty();
+         }},
+        {"--csv",
+         [&](std::string_view value) {
+             options.csvToStdout = true;
+             return value == "-";
+         }},
+        {"--duration",
+         [&](std::string_view value) {
+             const auto seconds = args::ParseNumber<double>(value, 0, kLongestDuration);
+             options.duration = std::chrono::milliseconds(std::llround(seconds.value_or(0) * 1000));
+             return seconds && *seconds > 0;
+         }},
+        {"--avg",
+         [&](std::string_view value) {
+             const auto depth = args::ParseNumber<unsigned>(value, 0, UINT_MAX);
+             options.averaging = depth.value_or(0);
+             return depth && protocol::AveragingCommand(*depth).has_value();
+         }},
+        {"--gain",
+         [&](std::string_view value) {
+             options.manualGain = value == "manual";
+             return value == "auto" || value == "manual";
+         }},
     };
-    if (!tools::ReadArguments(arguments,
-                              {{"--help", &options.help},
-                               {"-h", &options.help},
-                               {"--version", &options.version},
-                               {"--reconnect", &options.reconnect}},
-                              option, error)) {
+    if (!args::ReadArguments(arguments,
+                             {{"--help", &options.help},
+                              {"-h", &options.help},
+                              {"--version", &options.version},
+                              {"--reconnect", &options.reconnect}},
+                             valued, error)) {
         return std::nullopt;
     }
     if (!options.help && !options.version && options.device.empty()) {

@@ -3,6 +3,7 @@
 #include "Settings.h"
 #include "StopSignals.h"
 #include "Version.h"
+#include "args/Refusal.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -15,8 +16,7 @@ int main(int argc, char* argv[]) {
     std::string error;
     const auto options = rec::ParseRecOptions(arguments, error);
     if (!options) {
-        std::fprintf(stderr, "orteva-dazi-rec: %s\n%s\n", error.c_str(), rec::kRecUsageLine);
-        return 2;
+        return args::Refuse("orteva-dazi-rec", error, rec::kRecUsageLine);
     }
     if (options->help) {
         std::printf("%s\n%s", rec::kRecUsageLine, rec::kRecUsage);

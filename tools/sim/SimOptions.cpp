@@ -1,11 +1,12 @@
 #include "SimOptions.h"
 
-#include "ArgumentReader.h"
+#include "args/ArgumentReader.h"
 
 namespace sim {
 
+const char* const kSimUsageLine = "usage: orteva-dazi-sim [options]";
+
 const char* const kSimUsage =
-    "usage: orteva-dazi-sim [options]\n"
     "Simulates the sensor module on a new pseudo-terminal (or on --device) and prints the path\n"
     "the monitor should open, e.g. orteva-dazi --device COM1=<path>.\n"
     "  --device PATH      use this serial device instead of a pseudo-terminal\n"
@@ -35,54 +36,78 @@ constexpr double kMaxSpeed = 1000.0;
 
 std::optional<SimOptions> ParseSimOptions(std::span<const std::string_view> arguments,
                                           std::string& error) {
-    using tools::ParseNumber;
+    using args::ParseNumber;
     SimOptions options;
-    const auto option = [&](std::string_view name, std::string_view value) -> std::optional<bool> {
-        if (name == "--device") {
-            options.device = value;
-        } else if (name == "--link") {
-            options.link = value;
-        } else if (name == "--rate") {
-            const auto rate = ParseNumber<unsigned>(value, kMinFrameRate, kMaxFrameRate);
-            options.module.frameRate = rate.value_or(0);
-            return rate.has_value();
-        } else if (name == "--replay") {
-            options.replay = value;
-            return !value.empty();
-        } else if (name == "--speed") {
-            const auto speed = ParseNumber<double>(value, kMinSpeed, kMaxSpeed);
-            options.speed = speed.value_or(1.0);
-            return speed.has_value();
-        } else if (name == "--frames") {
-            options.frames = ParseNumber<std::uint64_t>(value, 1, UINT64_MAX);
-            return options.frames.has_value();
-        } else if (name == "--spo2") {
-            const auto spo2 = ParseNumber<unsigned>(value, 0, 100);
-            options.module.spo2 = spo2.value_or(0);
-            return spo2.has_value();
-        } else if (name == "--pulse") {
-            const auto pulse = ParseNumber<unsigned>(value, 0, 300);
-            options.module.pulseRate = pulse.value_or(0);
-            return pulse.has_value();
-        } else if (name == "--scenario" || name == "--script") {
-            const auto script = name == "--scenario" ? ScenarioScript(value) : ParseScript(value);
-            if (script) {
-                options.module.script = *script;
-            }
-            return script.has_value();
-        } else {
-            return std::nullopt;
-        }
-        return true;
+    const std::vector<args::Option> valued{
+        {"--device",
+         [&](std::string_view value) {
+             options.device = value;
+             return true;
+         }},
+        {"--link",
+         [&](std::string_view value) {
+             options.link = value;
+             return true;
+         }},
+        {"--rate",
+         [&](std::string_view value) {
+             const auto rate = ParseNumber<unsigned>(value, kMinFrameRate, kMaxFrameRate);
+             options.module.frameRate = rate.value_or(0);
+             return rate.has_value();
+         }},
+        {"--replay",
+         [&](std::string_view value) {
+             options.replay = value;
+             return !value.empty();
+         }},
+        {"--speed",
+         [&](std::string_view value) {
+             const auto speed = ParseNumber<double>(value, kMinSpeed, kMaxSpeed);
+             options.speed = speed.value_or(1.0);
+             return speed.has_value();
+         }},
+        {"--frames",
+         [&](std::string_view value) {
+             options.frames = ParseNumber<std::uint64_t>(value, 1, UINT64_MAX);
+             return options.frames.has_value();
+         }},
+        {"--spo2",
+         [&](std::string_view value) {
+             const auto spo2 = ParseNumber<unsigned>(value, 0, 100);
+             options.module.spo2 = spo2.value_or(0);
+             return spo2.has_value();
+         }},
+        {"--pulse",
+         [&](std::string_view value) {
+             const auto pulse = ParseNumber<unsigned>(value, 0, 300);
+             options.module.pulseRate = pulse.value_or(0);
+             return pulse.has_value();
+         }},
+        {"--scenario",
+         [&](std::string_view value) {
+             const auto script = ScenarioScript(value);
+             if (script) {
+                 options.module.script = *script;
+             }
+             return script.has_value();
+         }},
+        {"--script",
+         [&](std::string_view value) {
+             const auto script = ParseScript(value);
+             if (script) {
+                 options.module.script = *script;
+             }
+             return script.has_value();
+         }},
     };
-    if (!tools::ReadArguments(arguments,
-                              {{"--help", &options.help},
-                               {"-h", &options.help},
-                               {"--version", &options.version},
-                               {"--loop", &options.loop},
-                               {"--flood", &options.flood},
-                               {"--start-on-command", &options.startOnCommand}},
-                              option, error)) {
+    if (!args::ReadArguments(arguments,
+                             {{"--help", &options.help},
+                              {"-h", &options.help},
+                              {"--version", &options.version},
+                              {"--loop", &options.loop},
+                              {"--flood", &options.flood},
+                              {"--start-on-command", &options.startOnCommand}},
+                             valued, error)) {
         return std::nullopt;
     }
     if (options.replay.empty() && options.loop) {

@@ -26,6 +26,7 @@ struct SimOptions {
     ModuleSetup module;
 };
 
+extern const char* const kSimUsageLine;
 extern const char* const kSimUsage;
 
 // Parses the arguments after the program name; on failure returns nothing and says why in error.

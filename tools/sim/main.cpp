@@ -4,6 +4,7 @@
 #include "SimPort.h"
 #include "StopSignals.h"
 #include "Version.h"
+#include "args/Refusal.h"
 
 #include <array>
 #include <cerrno>
@@ -235,11 +236,10 @@ int main(int argc, char* argv[]) {
     std::string error;
     const auto options = sim::ParseSimOptions(arguments, error);
     if (!options) {
-        std::fprintf(stderr, "orteva-dazi-sim: %s; try --help\n", error.c_str());
-        return 2;
+        return args::Refuse("orteva-dazi-sim", error, sim::kSimUsageLine);
     }
     if (options->help) {
-        std::fputs(sim::kSimUsage, stdout);
+        std::printf("%s\n%s", sim::kSimUsageLine, sim::kSimUsage);
         return 0;
     }
     if (options->version) {
@@ -252,8 +252,7 @@ int main(int argc, char* argv[]) {
         replay = sim::CaptureReplay::Open(options->replay, options->speed, options->loop, error,
                                           warning);
         if (!replay) {
-            std::fprintf(stderr, "orteva-dazi-sim: %s\n", error.c_str());
-            return 2;
+            return args::Refuse("orteva-dazi-sim", error, sim::kSimUsageLine);
         }
         if (!warning.empty()) {
             std::fprintf(stderr, "orteva-dazi-sim: %s\n", warning.c_str());

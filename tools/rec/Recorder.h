@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Comm.h"
+#include "FaultHandOver.h"
 #include "MonitorState.h"
 #include "RecOptions.h"
 #include "RecordSession.h"
@@ -55,6 +56,8 @@ private:
     std::unique_ptr<MonitorState> m_state = std::make_unique<MonitorState>();
     TrendCore m_trends;
     TrendFeed m_feed{m_trends};
+    // The writer's thread may report: the event thread acts on it.
+    FaultHandOver m_faults{[this](std::uint64_t, const RecordFault& fault) { OnFault(fault); }};
     std::unique_ptr<RecordSession> m_session;
     std::vector<std::uint8_t> m_read;  // the batch's bytes, for the capture
     QTimer m_refresh;

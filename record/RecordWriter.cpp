@@ -2,6 +2,7 @@
 
 #include "CaptureFormat.h"
 #include "CsvFormat.h"
+#include "ErrorText.h"
 #include "RecordFiles.h"
 #include "SignalFile.h"
 #include "TrendExport.h"
@@ -9,7 +10,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <variant>
@@ -62,7 +62,7 @@ public:
         if (m_error == 0) {
             return std::nullopt;
         }
-        return RecordFault{m_name, std::strerror(m_error)};
+        return RecordFault{m_name, ErrorText(m_error)};
     }
 
 private:
@@ -145,7 +145,7 @@ void RecordWriter::WriteFiles() {
     std::error_code created;
     std::filesystem::create_directories(m_folder, created);
     if (created) {
-        Stop({m_folder.string(), created.message()});
+        Stop({m_folder.string(), ErrorText(created.value())});
         return;
     }
     Output frames(m_folder, kFramesFile);

@@ -1,5 +1,6 @@
 #include "Comm.h"
 
+#include "ErrorText.h"
 #include "GatherPace.h"
 
 #include <QLoggingCategory>
@@ -16,7 +17,6 @@
 #include <cassert>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <system_error>
 
 // One line per serial read, off unless enabled (QT_LOGGING_RULES="orteva.comm.debug=true").
@@ -79,7 +79,7 @@ int CComm::CreateEvents() {
 void CComm::ReportOpenFailure(const QByteArray& path, int error, const char* reason) {
     m_openFailure = {QString::fromLocal8Bit(path), error};
     std::fprintf(stderr, "%s: cannot open %s: %s\n", ProgramName(), path.constData(),
-                 reason != nullptr ? reason : std::strerror(error));
+                 reason != nullptr ? reason : ErrorText(error).c_str());
 }
 
 int CComm::OpenPort() {

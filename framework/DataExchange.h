@@ -11,8 +11,6 @@ class DataExchange {
 public:
     DataExchange(CDialog& dialog, bool saving) : m_dialog(dialog), m_saving(saving) {}
 
-    bool Saving() const { return m_saving; }
-
     // Text of a static text or button.
     void Text(int id, QString& value);
     // Edit text of a combo box. Writing selects the first item that begins with the value

@@ -50,8 +50,6 @@ public:
     void InvalidateClient(const QRect& rect);
     static constexpr int kClientRepaintMs = 12;
 
-    const DialogTemplate& Template() const { return m_template; }
-
 protected:
     virtual bool OnInitDialog();
     virtual void OnDestroy() {}

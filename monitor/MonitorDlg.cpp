@@ -159,8 +159,8 @@ bool CMonitorDlg::OnInitDialog() {
     m_nFrameLen = 0;
     m_bInFrame = 0;
     m_byFlagOk = 0;
-    m_nTraceX = 20;
-    m_nTraceY = 183;
+    m_nTraceX = kTraceLeft;
+    m_nTraceY = kTraceStartY;
     m_byPort = 1;
     m_cbPort->setCurrentIndex(1);
     m_strPort = QStringLiteral("COM1");

@@ -17,6 +17,10 @@ inline constexpr std::size_t kStreamRingSize = 40000;
 inline constexpr std::size_t kFrameBufferSize = 40000;
 inline constexpr std::size_t kCommandBufferSize = 20;
 
+// Where the trace cursor starts: the trace's left edge, and its height before the first sample.
+inline constexpr std::uint32_t kTraceLeft = 20;
+inline constexpr std::int32_t kTraceStartY = 183;
+
 // The data the monitor window's concerns share. Widgets, fonts and the serial channel stay
 // with the window; everything here is plain data so the logic on it can run without a window.
 // Values are those of a freshly constructed window; OnInitDialog sets the start values.
@@ -30,12 +34,12 @@ struct MonitorState {
     std::uint8_t m_byStatus = 0;
     std::uint32_t m_nPulseRate = kNoReading;
     std::uint32_t m_nSpo2 = kNoReading;
-    std::int32_t m_nTraceY = 183;
+    std::int32_t m_nTraceY = kTraceStartY;
     std::uint8_t m_bInFrame = 0;
     std::uint32_t m_nFrameLen = 0;
     std::uint32_t m_nLinkLost = 0;
     std::uint32_t m_nIdleTicks = 0;
-    std::uint32_t m_nTraceX = 20;
+    std::uint32_t m_nTraceX = kTraceLeft;
     std::uint8_t m_byPort = 1;
     std::uint32_t m_nStreamCount = 0;
     // Write and read index of the stream ring; kept next to the ring they index.

@@ -8,8 +8,7 @@
 #include <cstdint>
 #include <optional>
 
-// Trace pixels of the client area.
-inline constexpr std::uint32_t kTraceLeft = 20;
+// Trace pixels of the client area besides its left edge (kTraceLeft, with the state).
 inline constexpr std::uint32_t kTraceWrapX = 1158;
 inline constexpr std::int32_t kTraceBaseline = 348;
 inline constexpr std::int32_t kTraceEraseTop = 17;

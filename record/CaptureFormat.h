@@ -52,9 +52,6 @@ public:
     };
     Result Next(Read& read, std::string& error);
 
-    // Bytes taken from the stream so far.
-    std::uint64_t Offset() const { return m_offset; }
-
 private:
     bool Take(void* data, std::size_t count);
 

@@ -92,12 +92,7 @@ void RecordControl::Begin(Clock::time_point at) {
         m_sameName = 1;
     }
     const std::uint64_t session = ++m_sessions;
-    m_session = std::make_unique<RecordSession>(
-        m_folder / name, at, [this, session](const RecordFault& fault) {
-            QMetaObject::invokeMethod(
-                &m_context, [this, session, fault] { OnFault(session, fault); },
-                Qt::QueuedConnection);
-        });
+    m_session = std::make_unique<RecordSession>(m_folder / name, at, m_faults.Reporter(session));
 }
 
 void RecordControl::End(Clock::time_point at) {

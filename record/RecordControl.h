@@ -1,10 +1,9 @@
 #pragma once
 
 #include "ConnectionObserver.h"
+#include "FaultHandOver.h"
 #include "RecordSession.h"
 #include "TrendFeed.h"
-
-#include <QObject>
 
 #include <chrono>
 #include <filesystem>
@@ -53,10 +52,11 @@ private:
     void End(Clock::time_point at);
     void OnFault(std::uint64_t session, const RecordFault& fault);
 
-    // Faults come from the writers' threads; this object's thread handles them. It outlives
-    // the sessions, whose writers may report while they finish.
-    QObject m_context;
     FaultHandler m_onFault;
+    // Faults come from the writers' threads, tagged with their session; this object's thread
+    // handles them. It outlives the sessions, whose writers may report while they finish.
+    FaultHandOver m_faults{
+        [this](std::uint64_t session, const RecordFault& fault) { OnFault(session, fault); }};
     std::filesystem::path m_folder;
     bool m_enabled = false;
     TrendFeed* m_feed = nullptr;

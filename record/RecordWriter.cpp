@@ -2,6 +2,7 @@
 
 #include "CaptureFormat.h"
 #include "CsvFormat.h"
+#include "ErrorText.h"
 #include "RecordFiles.h"
 #include "SignalFile.h"
 #include "TrendExport.h"
@@ -9,9 +10,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <optional>
+#include <variant>
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -20,6 +21,14 @@ struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
+
+// A handler for each kind of record: a kind without one does not compile.
+template <typename... Handlers>
+struct Overloaded : Handlers... {
+    using Handlers::operator()...;
+};
+template <typename... Handlers>
+Overloaded(Handlers...) -> Overloaded<Handlers...>;
 
 // One output file; remembers the first error.
 class Output {
@@ -53,7 +62,7 @@ public:
         if (m_error == 0) {
             return std::nullopt;
         }
-        return RecordFault{m_name, std::strerror(m_error)};
+        return RecordFault{m_name, ErrorText(m_error)};
     }
 
 private:
@@ -136,7 +145,7 @@ void RecordWriter::WriteFiles() {
     std::error_code created;
     std::filesystem::create_directories(m_folder, created);
     if (created) {
-        Stop({m_folder.string(), created.message()});
+        Stop({m_folder.string(), ErrorText(created.value())});
         return;
     }
     Output frames(m_folder, kFramesFile);
@@ -154,6 +163,24 @@ void RecordWriter::WriteFiles() {
     std::vector<RecordItem> batch;
     std::vector<std::uint8_t> captureBytes;
     std::string summary;
+    const Overloaded write{
+        [&](const CaptureRead& read) {
+            captureBytes.clear();
+            capture::AppendRead(captureBytes, read.time, read.bytes);
+            capture.Write(captureBytes.data(), captureBytes.size());
+        },
+        [&](const FrameRow& row) {
+            frames.Write(csv::FramesRow(row));
+            signalRecording.AddFrame(row);
+        },
+        [&](const TrendSecond& second) {
+            trend.Write(csv::TrendRow(second));
+            signalRecording.AddSecond(second);
+        },
+        [&](const RecordEvent& event) { signalRecording.AddEvent(event); },
+        [&](const EventsRow& row) { events.Write(row.line); },
+        [&](SummaryText& text) { summary = std::move(text.json); },
+    };
     auto lastFlush = Clock::now();
     bool unflushed = true;
     bool finishing = false;
@@ -172,23 +199,7 @@ void RecordWriter::WriteFiles() {
             break;
         }
         for (RecordItem& item : batch) {
-            if (auto* read = std::get_if<CaptureRead>(&item)) {
-                captureBytes.clear();
-                capture::AppendRead(captureBytes, read->time, read->bytes);
-                capture.Write(captureBytes.data(), captureBytes.size());
-            } else if (auto* row = std::get_if<FrameRow>(&item)) {
-                frames.Write(csv::FramesRow(*row));
-                signalRecording.AddFrame(*row);
-            } else if (auto* second = std::get_if<TrendSecond>(&item)) {
-                trend.Write(csv::TrendRow(*second));
-                signalRecording.AddSecond(*second);
-            } else if (auto* event = std::get_if<RecordEvent>(&item)) {
-                signalRecording.AddEvent(*event);
-            } else if (auto* eventsRow = std::get_if<EventsRow>(&item)) {
-                events.Write(eventsRow->line);
-            } else if (auto* text = std::get_if<SummaryText>(&item)) {
-                summary = std::move(text->json);
-            }
+            std::visit(write, item);
         }
         batch.clear();
         const auto now = Clock::now();

@@ -27,10 +27,25 @@ std::optional<LimitText> LimitTextOf(Alarm alarm, const AlarmSettings& settings)
 }
 } // namespace
 
+QString EventKindText(const TrendEvent& event) {
+    switch (event.kind) {
+    case TrendEventKind::Desaturation3:
+        return QStringLiteral("desat3");
+    case TrendEventKind::Desaturation4:
+        return QStringLiteral("desat4");
+    case TrendEventKind::AlarmRaised:
+        return QStringLiteral("raise:") + AlarmName(event.alarm);
+    case TrendEventKind::AlarmCleared:
+        return QStringLiteral("clear:") + AlarmName(event.alarm);
+    }
+    return {};
+}
+
 TrendEvent DesaturationEvent(const Desaturation& desaturation) {
     TrendEvent event;
     event.seconds = desaturation.start;
-    event.kind = QStringLiteral("desat%1").arg(desaturation.depth);
+    event.kind = desaturation.depth == 3 ? TrendEventKind::Desaturation3
+                                         : TrendEventKind::Desaturation4;
     event.value = desaturation.nadir;
     // Texts stay within the 40 characters the signal file's annotations keep.
     event.text = QStringLiteral("%1% desat: %2% to %3% for %4 s")
@@ -44,8 +59,8 @@ TrendEvent DesaturationEvent(const Desaturation& desaturation) {
 TrendEvent AlarmEvent(double seconds, const AlarmChange& change, const AlarmSettings& settings) {
     TrendEvent event;
     event.seconds = seconds;
-    event.kind = (change.raised ? QStringLiteral("raise:") : QStringLiteral("clear:")) +
-                 AlarmName(change.alarm);
+    event.kind = change.raised ? TrendEventKind::AlarmRaised : TrendEventKind::AlarmCleared;
+    event.alarm = change.alarm;
     if (change.reading) {
         event.value = *change.reading;
     }

@@ -49,7 +49,7 @@ QString EventsCsvHeader() {
 }
 
 QString EventCsvRow(const TrendEvent& event) {
-    return QStringList{QString::number(event.seconds, 'f', 1), CsvField(event.kind),
+    return QStringList{QString::number(event.seconds, 'f', 1), CsvField(EventKindText(event)),
                        event.value ? QString::number(*event.value) : QString(),
                        CsvField(event.text)}
         .join(QLatin1Char(','));

@@ -239,11 +239,11 @@ void TrendsWindow::RefreshEvents() {
         const int row = m_events->rowCount();
         m_events->insertRow(row);
         m_events->setItem(row, 0, new QTableWidgetItem(Clock(event.seconds)));
-        m_events->setItem(row, 1, new QTableWidgetItem(event.kind));
+        m_events->setItem(row, 1, new QTableWidgetItem(EventKindText(event)));
         m_events->setItem(
             row, 2, new QTableWidgetItem(event.value ? QString::number(*event.value) : QString()));
         m_events->setItem(row, 3, new QTableWidgetItem(event.text));
-        if (event.kind.startsWith(QStringLiteral("raise:"))) {
+        if (event.kind == TrendEventKind::AlarmRaised) {
             for (int column = 0; column < m_events->columnCount(); ++column) {
                 m_events->item(row, column)->setBackground(kAlarmBannerColour);
             }

@@ -22,7 +22,7 @@ QByteArray ReadFile(const std::filesystem::path& path) {
 QStringList EventKinds(const TrendCore& trends) {
     QStringList kinds;
     for (const TrendEvent& event : trends.Events()) {
-        kinds << event.kind;
+        kinds << EventKindText(event);
     }
     return kinds;
 }

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -180,6 +182,18 @@ TEST_F(RecorderTest, SigtermFinishesEveryFileAndTrendRowsGoToStdout) {
     EXPECT_NE(summary.find("\"spo2_min\": 98"), std::string::npos) << summary;
     EXPECT_NE(recorder.Stderr().find(summary), std::string::npos) << recorder.Stderr();
     EXPECT_EQ(Recorder::ReadAll(out / "events.csv"), "time,kind,value,text\n");
+}
+
+// The writer's fault reaches the event thread, which ends the program with status 1.
+TEST_F(RecorderTest, AFolderThatCannotBeMadeStopsTheRecordingWithStatusOne) {
+    std::ofstream(Folder("plain-file")) << "x";
+    SimProcess sim(ORTEVA_SIM_EXECUTABLE, {});
+    Recorder recorder({"--device", sim.Path(), "--out", Folder("plain-file") / "out"});
+    EXPECT_EQ(recorder.Wait(), 1) << recorder.Stderr();
+    EXPECT_NE(recorder.Stderr().find("recording stopped: " + (Folder("plain-file") / "out").string() +
+                                     ": " + std::strerror(ENOTDIR)),
+              std::string::npos)
+        << recorder.Stderr();
 }
 
 TEST_F(RecorderTest, ASilentLinkEndsWithStatusThreeUnlessReconnecting) {

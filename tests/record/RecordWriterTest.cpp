@@ -90,20 +90,17 @@ TEST(RecordWriter, FlushesWhileRunning) {
     EXPECT_EQ(Lines(ReadText(temp.Path() / kFramesFile)).size(), 2u);
 }
 
-// Pushes rows until the writer refuses them; the fault it reported.
+// Hands over far fewer rows than the queue holds, so that only the disk or the folder can stop
+// the recording, however slowly the writer runs; the fault it reported.
 std::optional<RecordFault> RecordUntilStopped(const fs::path& folder, FaultCatcher& faults) {
     RecordWriter writer(folder, std::chrono::system_clock::now(), faults.Handler());
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    for (std::uint64_t index = 0; writer.Push(Frame(index)); ++index) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return std::nullopt;
-        }
-        if (index % 100 == 0) {
-            std::this_thread::sleep_for(milliseconds(5));
-        }
+    for (std::uint64_t index = 0; index < 200; ++index) {
+        writer.Push(Frame(index));
     }
+    const std::optional<RecordFault> fault = faults.First();
     EXPECT_TRUE(writer.Stopped());
-    return faults.First();
+    EXPECT_FALSE(writer.Push(Frame(200)));
+    return fault;
 }
 
 TEST(RecordWriter, AFullDiskStopsTheRecordingAndKeepsWhatWasWritten) {

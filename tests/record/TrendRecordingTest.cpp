@@ -32,7 +32,7 @@ protected:
     static QStringList Kinds(const std::vector<TrendEvent>& events) {
         QStringList kinds;
         for (const TrendEvent& event : events) {
-            kinds << QStringLiteral("%1@%2").arg(event.kind).arg(event.seconds);
+            kinds << QStringLiteral("%1@%2").arg(EventKindText(event)).arg(event.seconds);
         }
         return kinds;
     }

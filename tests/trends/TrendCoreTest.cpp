@@ -150,7 +150,7 @@ TEST(TrendCore, SeriesGiveTheirEventsAlarmsAndStatistics) {
         for (std::size_t i = 0; i < events.size(); ++i) {
             SCOPED_TRACE(events[i].text.toStdString());
             EXPECT_DOUBLE_EQ(events[i].seconds, c.events[i].seconds);
-            EXPECT_EQ(events[i].kind.toStdString(), c.events[i].kind);
+            EXPECT_EQ(EventKindText(events[i]).toStdString(), c.events[i].kind);
             EXPECT_EQ(events[i].value, c.events[i].value);
         }
         EXPECT_TRUE(core.ActiveAlarms().empty());
@@ -195,10 +195,11 @@ TEST(TrendCore, FinishCountsAFallStillUnderWayAndClearsTheAlarms) {
     ASSERT_EQ(core.Events().size(), 1u); // the pulse
     const std::vector<TrendEvent> events = core.Finish(series.End());
     ASSERT_EQ(events.size(), 3u);
-    EXPECT_EQ(events[0].kind, "desat3");
+    EXPECT_EQ(events[0].kind, TrendEventKind::Desaturation3);
     EXPECT_EQ(events[0].text, "3% desat: 97.0% to 90% for 15 s");
-    EXPECT_EQ(events[1].kind, "desat4");
-    EXPECT_EQ(events[2], (TrendEvent{75, "clear:pulse-high", std::nullopt, "Pulse high cleared"}));
+    EXPECT_EQ(events[1].kind, TrendEventKind::Desaturation4);
+    EXPECT_EQ(events[2], (TrendEvent{75, TrendEventKind::AlarmCleared, Alarm::PulseHigh, std::nullopt,
+                                     "Pulse high cleared"}));
     EXPECT_EQ(core.Statistics().desaturations4, 1);
     EXPECT_TRUE(core.ActiveAlarms().empty());
     EXPECT_EQ(core.Events().size(), 4u);
@@ -222,7 +223,7 @@ TEST(TrendCore, RestartForgetsTheConnectionButKeepsTheSettings) {
         core.Feed(second);
     }
     ASSERT_EQ(core.Events().size(), 1u);
-    EXPECT_EQ(core.Events()[0].kind, "raise:spo2-low");
+    EXPECT_EQ(EventKindText(core.Events()[0]), "raise:spo2-low");
     EXPECT_EQ(core.Events()[0].seconds, 3.0);
 }
 

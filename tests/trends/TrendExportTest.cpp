@@ -44,14 +44,47 @@ TEST(TrendExport, CsvRowsQuoteOnlyWhatNeedsIt) {
         TrendEvent event;
         const char* row;
     } table[] = {
-        {{81.0, "raise:spo2-low", 88, "SpO2 low: 88%, below 90% for 10 s"},
+        {{81.0, TrendEventKind::AlarmRaised, Alarm::Spo2Low, 88,
+          "SpO2 low: 88%, below 90% for 10 s"},
          "81.0,raise:spo2-low,88,\"SpO2 low: 88%, below 90% for 10 s\""},
-        {{12.5, "raise:link-lost", std::nullopt, "Link lost"}, "12.5,raise:link-lost,,Link lost"},
-        {{3.0, "desat3", 91, "a \"quoted\" word"}, "3.0,desat3,91,\"a \"\"quoted\"\" word\""},
-        {{4.0, "desat4", 90, "two\nlines"}, "4.0,desat4,90,\"two\nlines\""},
+        {{12.5, TrendEventKind::AlarmRaised, Alarm::LinkLost, std::nullopt, "Link lost"},
+         "12.5,raise:link-lost,,Link lost"},
+        {{3.0, TrendEventKind::Desaturation3, {}, 91, "a \"quoted\" word"},
+         "3.0,desat3,91,\"a \"\"quoted\"\" word\""},
+        {{4.0, TrendEventKind::Desaturation4, {}, 90, "two\nlines"}, "4.0,desat4,90,\"two\nlines\""},
     };
     for (const auto& [event, row] : table) {
         EXPECT_EQ(EventCsvRow(event).toStdString(), row);
+    }
+}
+
+// The kind column keeps its names for every kind and alarm.
+TEST(TrendExport, EventKindsKeepTheirNames) {
+    const struct {
+        TrendEventKind kind;
+        Alarm alarm;
+        const char* text;
+    } table[] = {
+        {TrendEventKind::Desaturation3, Alarm::Spo2Low, "desat3"},
+        {TrendEventKind::Desaturation4, Alarm::Spo2Low, "desat4"},
+        {TrendEventKind::AlarmRaised, Alarm::Spo2Low, "raise:spo2-low"},
+        {TrendEventKind::AlarmCleared, Alarm::Spo2Low, "clear:spo2-low"},
+        {TrendEventKind::AlarmRaised, Alarm::PulseLow, "raise:pulse-low"},
+        {TrendEventKind::AlarmCleared, Alarm::PulseLow, "clear:pulse-low"},
+        {TrendEventKind::AlarmRaised, Alarm::PulseHigh, "raise:pulse-high"},
+        {TrendEventKind::AlarmCleared, Alarm::PulseHigh, "clear:pulse-high"},
+        {TrendEventKind::AlarmRaised, Alarm::LinkLost, "raise:link-lost"},
+        {TrendEventKind::AlarmCleared, Alarm::LinkLost, "clear:link-lost"},
+        {TrendEventKind::AlarmRaised, Alarm::SensorOff, "raise:sensor-off"},
+        {TrendEventKind::AlarmCleared, Alarm::SensorOff, "clear:sensor-off"},
+        {TrendEventKind::AlarmRaised, Alarm::FingerOff, "raise:finger-off"},
+        {TrendEventKind::AlarmCleared, Alarm::FingerOff, "clear:finger-off"},
+    };
+    for (const auto& [kind, alarm, text] : table) {
+        TrendEvent event;
+        event.kind = kind;
+        event.alarm = alarm;
+        EXPECT_EQ(EventKindText(event).toStdString(), text);
     }
 }
 

@@ -70,13 +70,8 @@ bool Recorder::Start() {
             std::fflush(m_trendOut);
         };
     }
-    m_session = std::make_unique<RecordSession>(
-        m_folder, opened,
-        [this](const RecordFault& fault) {
-            // The writer's thread may report: the event thread acts on it.
-            QMetaObject::invokeMethod(this, [this, fault] { OnFault(fault); }, Qt::QueuedConnection);
-        },
-        std::move(onTrend));
+    m_session = std::make_unique<RecordSession>(m_folder, opened, m_faults.Reporter(),
+                                                std::move(onTrend));
     m_feed.SetEventHandler([this](const TrendEvent& event, Clock::time_point connected) {
         m_session->Trend(event, connected);
     });

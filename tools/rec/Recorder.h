@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Comm.h"
+#include "FaultHandOver.h"
 #include "ModuleConnection.h"
 #include "RecOptions.h"
 #include "RecordSession.h"
@@ -45,6 +46,8 @@ private:
     std::uint8_t m_port = 1;
     TrendCore m_trends;
     TrendFeed m_feed{m_trends};
+    // The writer's thread may report: the event thread acts on it.
+    FaultHandOver m_faults{[this](std::uint64_t, const RecordFault& fault) { OnFault(fault); }};
     std::unique_ptr<RecordSession> m_session;
     QTimer m_duration;
     int m_exitCode = 0;

@@ -30,9 +30,6 @@ public:
 
     void Apply(Command command);
 
-    unsigned AverageCode() const { return m_averageCode; }
-    bool ManualGain() const { return m_manualGain; }
-
 private:
     FrameType TypeForTick() const;
     Frame BuildFrame(Condition condition);

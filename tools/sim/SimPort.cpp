@@ -1,8 +1,9 @@
 #include "SimPort.h"
 
+#include "ErrorText.h"
+
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -12,7 +13,7 @@
 namespace sim {
 namespace {
 std::string Describe(const char* what, const std::string& path) {
-    return std::string(what) + " " + path + ": " + std::strerror(errno);
+    return std::string(what) + " " + path + ": " + ErrorText(errno);
 }
 
 // Raw 8N1 at the module's 38400 baud, so every byte passes unchanged.

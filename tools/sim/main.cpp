@@ -1,5 +1,6 @@
 // orteva-dazi-sim: a simulated sensor module on a pseudo-terminal or a serial device.
 #include "CaptureReplay.h"
+#include "ErrorText.h"
 #include "SimOptions.h"
 #include "SimPort.h"
 #include "StopSignals.h"
@@ -9,7 +10,6 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/timerfd.h>
@@ -200,7 +200,7 @@ int Simulator::Run(int signalFd, int timerFd) {
         }
         if (!Flush()) {
             std::fprintf(stderr, "sim: write to %s: %s\n", m_port.Path().c_str(),
-                         std::strerror(errno));
+                         ErrorText(errno).c_str());
             return 1;
         }
     }
@@ -274,7 +274,7 @@ int main(int argc, char* argv[]) {
     }
     if (!options->link.empty() && !MakeLink(port->Path(), options->link)) {
         std::fprintf(stderr, "orteva-dazi-sim: cannot link %s: %s\n", options->link.c_str(),
-                     std::strerror(errno));
+                     ErrorText(errno).c_str());
         return 1;
     }
     std::printf("%s\n", port->Path().c_str());

@@ -2,6 +2,7 @@
 
 #include "Comm.h"
 #include "MonitorState.h"
+#include "PortResolver.h"
 #include "RecOptions.h"
 #include "RecordSession.h"
 #include "TrendCore.h"

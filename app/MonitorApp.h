@@ -7,9 +7,6 @@
 
 #include <optional>
 
-class CMonitorDlg;
-class QAction;
-
 // The application: runs the monitor window modally; the program ends with it.
 class CMonitorApp {
 public:
@@ -20,8 +17,6 @@ public:
           m_settingsPath(std::move(settingsPath)), m_reconnect(reconnect),
           m_recordFolder(std::move(recordFolder)) {}
     bool InitInstance();
-    // The context menu's Ports... item (Alt+P) on the window, which it makes first.
-    QAction* AddPortsItem(CMonitorDlg& dlg);
 
 private:
     PortResolver m_ports;

@@ -2,13 +2,17 @@
 
 #include "MonitorDlg.h"
 
-WindowCompanions::WindowCompanions(CMonitorDlg& window, Settings& settings,
+WindowCompanions::WindowCompanions(CMonitorDlg& window, PortResolver ports, Settings& settings,
                                    const QString& settingsPath, std::filesystem::path recordFolder,
                                    bool recordNow, std::unique_ptr<BeepPlayer> alarmPlayer)
-    : m_window(window), m_trends(settings.alarms), m_feed(m_trends),
+    : m_window(window), m_portsItem(window, std::move(ports), settings, settingsPath),
+      m_trends(settings.alarms), m_feed(m_trends),
       m_trendsItem(window, m_trends, settings, settingsPath, std::move(alarmPlayer)) {
     window.AddConnectionObserver(&m_feed);
     m_record.emplace(window, std::move(recordFolder), recordNow, &m_feed);
+    window.AddMenuItem(m_portsItem.Action());
+    window.AddMenuItem(m_trendsItem.Action());
+    window.AddMenuItem(m_record->Action());
 }
 
 WindowCompanions::~WindowCompanions() {

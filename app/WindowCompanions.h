@@ -1,6 +1,8 @@
 #pragma once
 
 #include "BeepPlayer.h"
+#include "PortResolver.h"
+#include "PortsItem.h"
 #include "RecordMenu.h"
 #include "Settings.h"
 #include "TrendCore.h"
@@ -15,14 +17,15 @@
 
 class CMonitorDlg;
 
-// What the application sets beside the monitor window: the trends of its connection with the
-// Trends... item and the alarm sound, and the recording with its Record item. The trends come
-// first among the window's observers, so that a connection's last events reach its recording.
+// What the application sets beside the monitor window: the Ports... item, the trends of its
+// connection with the Trends... item and the alarm sound, and the recording with its Record
+// item; the items go into the window's context menu in that order. The trends come first among
+// the window's observers, so that a connection's last events reach its recording.
 class WindowCompanions {
 public:
-    WindowCompanions(CMonitorDlg& window, Settings& settings, const QString& settingsPath,
-                     std::filesystem::path recordFolder, bool recordNow,
-                     std::unique_ptr<BeepPlayer> alarmPlayer);
+    WindowCompanions(CMonitorDlg& window, PortResolver ports, Settings& settings,
+                     const QString& settingsPath, std::filesystem::path recordFolder,
+                     bool recordNow, std::unique_ptr<BeepPlayer> alarmPlayer);
     ~WindowCompanions();
     WindowCompanions(const WindowCompanions&) = delete;
     WindowCompanions& operator=(const WindowCompanions&) = delete;
@@ -33,6 +36,7 @@ public:
 
 private:
     CMonitorDlg& m_window;
+    PortsItem m_portsItem;
     TrendCore m_trends;
     TrendFeed m_feed;
     TrendsItem m_trendsItem;

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 
+#include <cerrno>
 #include <cstdio>
 
 int main(int argc, char* argv[]) {
@@ -20,7 +21,11 @@ int main(int argc, char* argv[]) {
         return *early.exitCode;
     }
     const QString settingsPath = SettingsFilePath();
-    const Settings settings = LoadSettings(settingsPath);
+    const LoadedSettings loaded = LoadSettings(settingsPath);
+    for (const QString& problem : loaded.problems) {
+        std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, qPrintable(problem));
+    }
+    const Settings& settings = loaded.settings;
     if (early.listPorts) {
         early.ports.SetSavedMappings(settings.ports);
         std::fputs(qPrintable(PortTable(early.ports)), stdout);

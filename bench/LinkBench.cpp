@@ -188,7 +188,7 @@ int ScreenLatency(std::uint64_t frames, double framesPerSecond) {
     sound_sink::PipeRecorder speaker(sound.Fifo(), sound.Format());
 
     Pty line;
-    CountingMonitor window(PortOn(line.SlavePath()), MakeBeepPlayer());
+    CountingMonitor window(PortOn(line.SlavePath()), MakeBeepPlayer(&QApplication::beep));
     window.Create();
     window.show();
     Click(window, IDC_OPEN);

@@ -2,6 +2,7 @@
 
 #include "ErrorText.h"
 #include "GatherPace.h"
+#include "PortNames.h"
 
 #include <QLoggingCategory>
 
@@ -49,8 +50,8 @@ CComm::~CComm() {
     Close();
 }
 
-void CComm::SetPortResolver(const PortResolver& resolver) {
-    m_ports = resolver;
+void CComm::SetDeviceLookup(DeviceLookup lookup) {
+    m_deviceLookup = std::move(lookup);
 }
 
 void CComm::SetFailureReport(FailureReport report) {
@@ -87,11 +88,11 @@ int CComm::OpenPort() {
         return 0;  // one port at a time: Close first
     }
     const std::uint8_t port = m_nPort;
-    const std::optional<QString> path = m_ports.DevicePath(port);
+    const std::optional<QString> path = m_deviceLookup ? m_deviceLookup(port) : std::nullopt;
     if (!path) {
         m_openFailure = {QString(), ENODEV};
         std::fprintf(stderr, "%s: cannot open %s: no device is mapped to it\n", ProgramName(),
-                     qPrintable(PortResolver::LogicalName(port)));
+                     qPrintable(LogicalName(port)));
         return 0;
     }
     m_devicePath = *path;

@@ -2,7 +2,6 @@
 
 #include "DeviceWatch.h"
 #include "HandOver.h"
-#include "PortResolver.h"
 #include "WindowMessage.h"
 
 #include <array>
@@ -12,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include <QString>
@@ -34,6 +34,9 @@ public:
     using Clock = std::chrono::steady_clock;
     // Shows the reader's own failure (text, caption); without one it goes to stderr.
     using FailureReport = std::function<void(const QString& text, const QString& caption)>;
+    // The device path a port number opens, asked at each open; nothing when no device is
+    // mapped to the port.
+    using DeviceLookup = std::function<std::optional<QString>(std::uint8_t port)>;
 
     CComm();
     // Closes the port if the window has not (a running reader must not outlive its channel).
@@ -41,7 +44,8 @@ public:
     CComm(const CComm&) = delete;
     CComm& operator=(const CComm&) = delete;
 
-    void SetPortResolver(const PortResolver& resolver);
+    // Without one no port opens.
+    void SetDeviceLookup(DeviceLookup lookup);
     void SetFailureReport(FailureReport report);
 
     // Only the port and the baud rate take effect; the line is always 8N1.
@@ -116,7 +120,7 @@ private:
     static std::thread StartReader(CComm& comm);
     static int OpenDevice(const char* path);
 
-    PortResolver m_ports;
+    DeviceLookup m_deviceLookup;
     FailureReport m_failureReport;
     int m_hComm = -1;
     std::atomic<QObject*> m_hTargetWnd{nullptr};

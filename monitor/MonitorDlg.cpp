@@ -82,7 +82,7 @@ CMonitorDlg::CMonitorDlg(const PortResolver& ports, std::unique_ptr<BeepPlayer> 
                          QWidget* parent)
     : CDialog(MonitorDialogTemplate(), parent), m_hIcon(LoadAppIcon()),
       m_beepPlayer(std::move(beepPlayer)) {
-    m_comm.SetPortResolver(ports);
+    m_comm.SetDeviceLookup([ports](std::uint8_t port) { return ports.DevicePath(port); });
     m_comm.SetFailureReport(&ShowOwnerlessWarning);
     // The trace shows every frame within a display frame of its arrival.
     m_comm.SetMaxPause(GatherPace::kScreenPause);
@@ -202,8 +202,12 @@ void CMonitorDlg::AddAboutItem() {
         auto* about = new QAction(aboutText, this);
         about->setShortcut(QKeySequence(Qt::ALT | Qt::Key_A));
         connect(about, &QAction::triggered, this, [this] { OnSysCommand(IDM_ABOUTBOX); });
-        addAction(about);
+        AddMenuItem(about);
     }
+}
+
+void CMonitorDlg::AddMenuItem(QAction* item) {
+    addAction(item);
 }
 
 void CMonitorDlg::OnSysCommand(unsigned id) {

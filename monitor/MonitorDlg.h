@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+class QAction;
 class QComboBox;
 class QProgressBar;
 struct TraceTools;
@@ -90,6 +91,10 @@ public:
     void PlayBeep();
     QString GetExeDirectory() const;
     void OnSoundOff();
+
+    // The context menu: the window's own About item, then the features' items in the order
+    // added; an item's shortcut works on the whole window. The item keeps its action.
+    void AddMenuItem(QAction* item);
 
     // What the connection sees also goes to these observers (the trends, the recording), in
     // the order they were added.

@@ -1,9 +1,5 @@
 #pragma once
 
-#include <QStringList>
-
-class QSettings;
-
 inline constexpr int kSpo2LimitLowest = 50;
 inline constexpr int kSpo2LimitHighest = 100;
 inline constexpr int kPulseLimitLowest = 20;
@@ -22,11 +18,6 @@ struct AlarmSettings {
     LimitSetting spo2Low{90, 10};
     LimitSetting pulseLow{50, 10};
     LimitSetting pulseHigh{120, 10};
-
-    // Takes the values of the [alarms] group; a missing key keeps its value, a bad one keeps
-    // it too and is named in the returned lines, one a key.
-    QStringList Load(QSettings& settings);
-    void Save(QSettings& settings) const;
 
     bool operator==(const AlarmSettings&) const = default;
 };

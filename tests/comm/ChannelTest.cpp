@@ -27,7 +27,7 @@ constexpr int kWaitMs = 3000;
 class ChannelTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        comm.SetPortResolver(Mapping(QStringLiteral("COM1"), pty.SlavePath()));
+        comm.SetDeviceLookup(Mapping(QStringLiteral("COM1"), pty.SlavePath()));
     }
     void TearDown() override { comm.Close(); }
 
@@ -237,7 +237,7 @@ TEST_F(ChannelTest, ARead1024BytesIsSeenWholeFromAnySlot) {
 }
 
 TEST_F(ChannelTest, AnOpenThatFailsNamesTheDeviceAndTheReason) {
-    comm.SetPortResolver(Mapping(QStringLiteral("COM1"), "/dev/orteva-no-such-port"));
+    comm.SetDeviceLookup(Mapping(QStringLiteral("COM1"), "/dev/orteva-no-such-port"));
     StderrCapture err;
     EXPECT_EQ(Open(), 0);
     EXPECT_EQ(comm.m_bConnected, 0u);
@@ -249,7 +249,7 @@ TEST_F(ChannelTest, AnOpenThatFailsNamesTheDeviceAndTheReason) {
 
 TEST_F(ChannelTest, ADeviceThatIsNoTerminalIsRefused) {
     StderrCapture err;
-    comm.SetPortResolver(Mapping(QStringLiteral("COM1"), "/dev/null"));
+    comm.SetDeviceLookup(Mapping(QStringLiteral("COM1"), "/dev/null"));
     EXPECT_EQ(Open(), 0);
     EXPECT_EQ(comm.m_bConnected, 0u);
     EXPECT_NE(err.Text().find("/dev/null"), std::string::npos);
@@ -259,7 +259,7 @@ TEST_F(ChannelTest, EveryNotificationCarriesThePortNumberAndZero) {
     for (const std::uint8_t port : {1, 9, 200, 201, 255}) {
         SCOPED_TRACE(int(port));
         const QString name = PortResolver::LogicalName(port);
-        comm.SetPortResolver(Mapping(name, pty.SlavePath()));
+        comm.SetDeviceLookup(Mapping(name, pty.SlavePath()));
         ASSERT_EQ(Open(port), 1);
         ASSERT_TRUE(pty.Write({0x42}));
         ASSERT_TRUE(QTest::qWaitFor([&] { return !receiver.batches.empty(); }, kWaitMs));
@@ -273,7 +273,7 @@ TEST_F(ChannelTest, EveryNotificationCarriesThePortNumberAndZero) {
 TEST_F(ChannelTest, TelnetPortsOpenOnlyWhenMapped) {
     for (const std::uint8_t port : {201, 255}) {
         SCOPED_TRACE(int(port));
-        comm.SetPortResolver(PortResolver{});
+        comm.SetDeviceLookup(Lookup(PortResolver{}));
         StderrCapture err;
         EXPECT_EQ(Open(port), 0);
         EXPECT_NE(err.Text().find("TELNET"), std::string::npos);
@@ -313,7 +313,7 @@ TEST_F(ChannelTest, CloseIsPromptInEveryStateOfTheReader) {
                          : state == State::HandingOver ? std::chrono::microseconds(0)
                                                        : GatherPace::kMaxPause);
         Pty line;
-        comm.SetPortResolver(Mapping(QStringLiteral("COM1"), line.SlavePath()));
+        comm.SetDeviceLookup(Mapping(QStringLiteral("COM1"), line.SlavePath()));
         ASSERT_EQ(Open(), 1);
         if (state == State::HandingOver) {
             HoldReaderInHandOver(line, {0x01});
@@ -510,7 +510,7 @@ TEST_F(ChannelTest, ExclusiveUseEndsWithThePortWhateverEndsIt) {
     // Nothing of those attempts holds the port: another channel opens it and receives.
     CComm other;
     Receiver otherReceiver(other);
-    other.SetPortResolver(Mapping(QStringLiteral("COM1"), pty.SlavePath()));
+    other.SetDeviceLookup(Mapping(QStringLiteral("COM1"), pty.SlavePath()));
     other.SetParams(1, 38400, 8, 0, 0);
     other.SetTargetWindow(&otherReceiver);
     ASSERT_EQ(other.OpenPort(), 1);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Comm.h"
+#include "PortResolver.h"
 #include "StderrCapture.h"
 #include "WindowMessage.h"
 
@@ -104,9 +105,14 @@ inline bool WaitQueued(int slaveFd, int count,
     }
 }
 
-// A resolver that maps one logical port name to a device path.
-inline PortResolver Mapping(const QString& name, const std::string& path) {
+// The channel's lookup through a resolver, as the window sets it.
+inline CComm::DeviceLookup Lookup(const PortResolver& ports) {
+    return [ports](std::uint8_t port) { return ports.DevicePath(port); };
+}
+
+// A lookup that maps one logical port name to a device path.
+inline CComm::DeviceLookup Mapping(const QString& name, const std::string& path) {
     PortResolver ports;
     ports.AddMapping(name + u'=' + QString::fromStdString(path));
-    return ports;
+    return Lookup(ports);
 }

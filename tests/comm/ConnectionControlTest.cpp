@@ -254,7 +254,7 @@ TEST_F(ConnectionTest, DestroyingTheWindowReleasesThePortAndStopsItsTimers) {
 
     // Released: another channel can take the port now.
     CComm other;
-    other.SetPortResolver(Mapping(QStringLiteral("COM1"), pty.SlavePath()));
+    other.SetDeviceLookup(Mapping(QStringLiteral("COM1"), pty.SlavePath()));
     other.SetParams(1, 38400, 8, 0, 0);
     EXPECT_EQ(other.OpenPort(), 1);
     other.Close();

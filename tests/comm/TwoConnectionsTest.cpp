@@ -39,7 +39,7 @@ public:
 struct FollowedModule {
     explicit FollowedModule(std::uint8_t port) {
         const QString name = QStringLiteral("COM%1").arg(port);
-        comm.SetPortResolver(Mapping(name, pty.SlavePath()));
+        comm.SetDeviceLookup(Mapping(name, pty.SlavePath()));
         connection.Observers().Add(&observer);
         EXPECT_TRUE(connection.Open(port));
     }

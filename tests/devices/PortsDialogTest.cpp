@@ -92,7 +92,8 @@ TEST_F(PortsDialogTest, PinningAFoundDeviceAndSavingWritesTheFileForTheNextOpen)
     EXPECT_EQ(Row(*dialog, 2), (QStringList{kAdapter.byId, QStringLiteral("saved")}));
     // The device is pinned to COM2 now, so COM1 has none left.
     EXPECT_EQ(Row(*dialog, 1), (QStringList{QStringLiteral("nothing"), QStringLiteral("none")}));
-    EXPECT_EQ(LoadSettings(SettingsFilePath()).ports, (NamedPaths{{"COM2", kAdapter.byId}}));
+    EXPECT_EQ(LoadSettings(SettingsFilePath()).settings.ports,
+              (NamedPaths{{"COM2", kAdapter.byId}}));
     EXPECT_EQ(settings.ports, (NamedPaths{{"COM2", kAdapter.byId}}));
     // The channel holds a copy of the resolver; copies share the map.
     const PortResolver channelCopy = ports;
@@ -139,6 +140,6 @@ TEST_F(PortsDialogTest, ATypedPathIsPinnedAndUnpinned) {
     Click(*dialog, "unpin");
     Click(*dialog, "save");
     EXPECT_EQ(Row(*dialog, 3), (QStringList{QStringLiteral("nothing"), QStringLiteral("none")}));
-    EXPECT_TRUE(LoadSettings(SettingsFilePath()).ports.empty());
+    EXPECT_TRUE(LoadSettings(SettingsFilePath()).settings.ports.empty());
     EXPECT_EQ(ports.DevicePath(3), std::nullopt);
 }

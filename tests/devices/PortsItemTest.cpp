@@ -1,5 +1,5 @@
-#include "MonitorApp.h"
 #include "MonitorDlg.h"
+#include "PortsItem.h"
 #include "Templates.h"
 
 #include <QAction>
@@ -16,16 +16,17 @@ TEST(PortsItem, AltPOpensThePortsDialogFromTheWindow) {
     ASSERT_TRUE(config.isValid());
     PortResolver ports;
     ports.SetDeviceFinder([] { return std::vector<FoundDevice>{}; });
-    CMonitorApp app(ports, Settings{}, config.filePath(QStringLiteral("orteva-dazi.conf")), true);
+    Settings settings;
     CMonitorDlg dlg(ports);
-    const QAction* item = app.AddPortsItem(dlg);
+    PortsItem item(dlg, ports, settings, config.filePath(QStringLiteral("orteva-dazi.conf")));
+    dlg.AddMenuItem(item.Action());
 
     QStringList texts;
     for (const QAction* action : dlg.actions()) {
         texts << action->text();
     }
     EXPECT_EQ(texts, (QStringList{LoadResourceString(IDS_ABOUTBOX), QStringLiteral("Ports...")}));
-    EXPECT_EQ(item->shortcut(), QKeySequence(Qt::ALT | Qt::Key_P));
+    EXPECT_EQ(item.Action()->shortcut(), QKeySequence(Qt::ALT | Qt::Key_P));
 
     dlg.show();
     dlg.activateWindow();

@@ -1,7 +1,7 @@
 // The Trends... item on the monitor window: one Trends window, limits saved into the settings
 // file, and the alarm tone on its own player.
-#include "MonitorApp.h"
 #include "MonitorDlg.h"
+#include "PortsItem.h"
 #include "Templates.h"
 #include "TrendCore.h"
 #include "TrendsItem.h"
@@ -50,14 +50,16 @@ TEST(TrendsItem, AltTOpensOneTrendsWindowBesideTheMonitorWhoseLimitsAreSaved) {
     const QString path = config.filePath(QStringLiteral("orteva-dazi.conf"));
     PortResolver ports;
     ports.SetDeviceFinder([] { return std::vector<FoundDevice>{}; });
-    CMonitorApp app(ports, Settings{}, path, true);
+    Settings appSettings;
     CMonitorDlg dlg(ports);
-    app.AddPortsItem(dlg);
+    PortsItem portsItem(dlg, ports, appSettings, path);
+    dlg.AddMenuItem(portsItem.Action());
     TrendCore trends;
     Settings settings;
     settings.ports = {{"COM1", "/dev/ttyUSB0"}};
     QStringList played;
     TrendsItem item(dlg, trends, settings, path, std::make_unique<RequestedSounds>(played));
+    dlg.AddMenuItem(item.Action());
 
     QStringList texts;
     for (const QAction* action : dlg.actions()) {

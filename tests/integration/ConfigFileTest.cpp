@@ -21,7 +21,7 @@ TEST_F(LiveMonitorTest, AHandWrittenSettingsFileMapsCom1ToTheModule) {
     qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
 
     // As main does: loaded once, handed to the port map; no device of this machine takes part.
-    const Settings settings = LoadSettings(SettingsFilePath());
+    const Settings settings = LoadSettings(SettingsFilePath()).settings;
     qunsetenv("XDG_CONFIG_HOME");
     PortResolver ports;
     ports.SetDeviceFinder([] { return std::vector<FoundDevice>{}; });

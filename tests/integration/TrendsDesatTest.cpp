@@ -36,7 +36,8 @@ TEST_F(LiveMonitorTest, DesatScenarioRaisesTheAlarmListsTheEventsAndRecordsThem)
     const QTemporaryDir home;
     auto alarmRequests = std::make_shared<std::atomic<int>>(0);
     std::optional<WindowCompanions> companions;
-    companions.emplace(*dlg, settings, home.filePath(QStringLiteral("orteva-dazi.conf")),
+    companions.emplace(*dlg, PortResolver{}, settings,
+                       home.filePath(QStringLiteral("orteva-dazi.conf")),
                        home.filePath(QStringLiteral("recordings")).toStdString(), true,
                        std::make_unique<CountingBeepPlayer>(alarmRequests));
     const TrendCore& trends = companions->Trends();

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -311,6 +312,29 @@ TEST(RecorderArguments, HelpVersionAndBadArguments) {
             EXPECT_EQ(said.find("usage: orteva-dazi-rec ", usage), usage) << said;
             EXPECT_EQ(said.find('\n', usage), said.size() - 1) << said;
         }
+    }
+}
+
+TEST_F(RecorderTest, EachBadLineOfTheSettingsFileCostsOneStderrLine) {
+    const fs::path config = Folder("config");
+    const fs::path file = config / "orteva-dazi" / "orteva-dazi.conf";
+    fs::create_directories(file.parent_path());
+    std::ofstream(file) << "[ports]\nLPT1=/dev/lp0\n[alarms]\nspo2_low=low\n";
+    const char* saved = std::getenv("XDG_CONFIG_HOME");
+    const std::optional<std::string> savedConfig =
+        saved != nullptr ? std::optional<std::string>(saved) : std::nullopt;
+    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    // No such device: the recorder ends at once, after reading its settings.
+    Recorder recorder({"--device", "/dev/orteva-no-such-port", "--out", Folder("out")});
+    savedConfig ? ::setenv("XDG_CONFIG_HOME", savedConfig->c_str(), 1)
+                : ::unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(recorder.Wait(), 1);
+    const std::string said = recorder.Stderr();
+    const std::string prefix = "orteva-dazi-rec: " + file.string() + ": ";
+    for (const char* problem :
+         {"ignoring [ports] LPT1: not a port name (COM1..COM200, TELNET)\n",
+          "[alarms] spo2_low=low ignored: not a whole number from 50 to 100\n"}) {
+        EXPECT_NE(said.find(prefix + problem), std::string::npos) << said;
     }
 }
 

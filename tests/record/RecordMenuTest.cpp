@@ -63,6 +63,7 @@ protected:
 TEST_F(RecordMenuTest, AltRRecordsTheConnectionWithItsFramesAndCommands) {
     const fs::path folder = temp.Path() / "orteva-dazi";
     menu = std::make_unique<RecordMenu>(*dlg, folder, false);
+    dlg->AddMenuItem(menu->Action());
     ASSERT_TRUE(dlg->actions().contains(menu->Action()));
     EXPECT_FALSE(menu->Action()->isChecked());
     dlg->show();

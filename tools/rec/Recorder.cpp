@@ -25,7 +25,7 @@ Recorder::Recorder(rec::RecOptions options, const PortResolver& ports,
     } else {
         resolver.AddMapping(QStringLiteral("COM1=") + QString::fromStdString(m_options.device));
     }
-    m_comm.SetPortResolver(resolver);
+    m_comm.SetDeviceLookup([resolver](std::uint8_t port) { return resolver.DevicePath(port); });
     // With --reconnect a device that went away is opened again when it returns, set up anew.
     m_comm.SetReconnect(m_options.reconnect);
     m_folder = m_options.out.empty()

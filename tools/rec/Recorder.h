@@ -3,6 +3,7 @@
 #include "Comm.h"
 #include "FaultHandOver.h"
 #include "ModuleConnection.h"
+#include "PortResolver.h"
 #include "RecOptions.h"
 #include "RecordSession.h"
 #include "TrendCore.h"

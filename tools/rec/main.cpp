@@ -11,6 +11,9 @@
 #include <sys/signalfd.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
+
 int main(int argc, char* argv[]) {
     const std::vector<std::string_view> arguments(argv + 1, argv + argc);
     std::string error;
@@ -33,7 +36,11 @@ int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     // Port names open what they open in the monitor: the saved map, then the devices present.
     // The alarm limits are the monitor's too.
-    const Settings settings = LoadSettings(SettingsFilePath());
+    const LoadedSettings loaded = LoadSettings(SettingsFilePath());
+    for (const QString& problem : loaded.problems) {
+        std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, qPrintable(problem));
+    }
+    const Settings& settings = loaded.settings;
     PortResolver ports;
     ports.SetSavedMappings(settings.ports);
     Recorder recorder(*options, ports, settings.alarms, options->csvToStdout ? stdout : nullptr);

@@ -1,5 +1,5 @@
 #include "Settings.h"
-#include "CommTestSupport.h"
+#include "StderrCapture.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,6 +20,11 @@ void Write(const QString& path, const char* text) {
 
 long Lines(const std::string& text) {
     return std::count(text.begin(), text.end(), '\n');
+}
+
+// The problems as one text, a line each, for the failure messages.
+std::string Joined(const QStringList& problems) {
+    return problems.join(u'\n').toStdString();
 }
 
 // Sets an environment variable for the scope, or removes it.
@@ -67,8 +72,9 @@ TEST(Settings, AHandWrittenFileIsReadAndEveryBadEntryNamedOnce) {
                 "spo2_low=88\n"
                 "pulse_high=fast\n");
     StderrCapture err;
-    const Settings settings = LoadSettings(path);
-    const std::string text = err.Text();
+    const LoadedSettings loaded = LoadSettings(path);
+    const Settings& settings = loaded.settings;
+    const std::string text = Joined(loaded.problems);
     const NamedPaths expected{{"COM1", "/dev/serial/by-id/usb-A_Serial-if00-port0"},
                               {"COM2", "/dev/ttyUSB1"},
                               {"TELNET", "/dev/pts/3"}};
@@ -76,39 +82,41 @@ TEST(Settings, AHandWrittenFileIsReadAndEveryBadEntryNamedOnce) {
     EXPECT_FALSE(settings.reconnect);
     EXPECT_EQ(settings.alarms.spo2Low.limit, 88);
     EXPECT_EQ(settings.alarms.pulseHigh, AlarmSettings{}.pulseHigh);
-    EXPECT_EQ(Lines(text), 3) << text;
+    ASSERT_EQ(loaded.problems.size(), 3) << text;
     EXPECT_NE(text.find("LPT1"), std::string::npos) << text;
     EXPECT_NE(text.find("COM3"), std::string::npos) << text;
     EXPECT_NE(text.find("pulse_high=fast"), std::string::npos) << text;
+    // Each names the file; printing them is the program's part.
+    for (const QString& problem : loaded.problems) {
+        EXPECT_TRUE(problem.startsWith(path + QStringLiteral(": "))) << problem.toStdString();
+    }
+    EXPECT_TRUE(err.Text().empty()) << err.Text();
 }
 
 TEST(Settings, AMissingUnreadableOrMalformedFileLeavesTheProgramRunning) {
     QTemporaryDir dir;
     {
-        StderrCapture err;
-        const Settings settings = LoadSettings(dir.filePath(QStringLiteral("none.conf")));
-        EXPECT_TRUE(settings.ports.empty());
-        EXPECT_TRUE(settings.reconnect);
-        EXPECT_TRUE(err.Text().empty());
+        const LoadedSettings loaded = LoadSettings(dir.filePath(QStringLiteral("none.conf")));
+        EXPECT_TRUE(loaded.settings.ports.empty());
+        EXPECT_TRUE(loaded.settings.reconnect);
+        EXPECT_TRUE(loaded.problems.isEmpty());
     }
     {
         // A folder where the file should be cannot be read as one.
         QDir(dir.path()).mkdir(QStringLiteral("folder.conf"));
-        StderrCapture err;
-        const Settings settings = LoadSettings(dir.filePath(QStringLiteral("folder.conf")));
-        EXPECT_TRUE(settings.ports.empty());
-        EXPECT_EQ(Lines(err.Text()), 1);
+        const LoadedSettings loaded = LoadSettings(dir.filePath(QStringLiteral("folder.conf")));
+        EXPECT_TRUE(loaded.settings.ports.empty());
+        EXPECT_EQ(loaded.problems.size(), 1) << Joined(loaded.problems);
     }
     {
         const QString path = dir.filePath(QStringLiteral("comments.conf"));
         Write(path,
               "# written by hand\n[ports]\nCOM1=/dev/ttyUSB0\n[connection]\nreconnect=maybe\n");
-        StderrCapture err;
-        const Settings settings = LoadSettings(path);
-        const std::string text = err.Text();
-        EXPECT_EQ(settings.ports, (NamedPaths{{"COM1", "/dev/ttyUSB0"}}));
-        EXPECT_TRUE(settings.reconnect);
-        EXPECT_EQ(Lines(text), 2) << text; // the malformed line, and reconnect
+        const LoadedSettings loaded = LoadSettings(path);
+        const std::string text = Joined(loaded.problems);
+        EXPECT_EQ(loaded.settings.ports, (NamedPaths{{"COM1", "/dev/ttyUSB0"}}));
+        EXPECT_TRUE(loaded.settings.reconnect);
+        EXPECT_EQ(loaded.problems.size(), 2) << text; // the malformed line, and reconnect
         EXPECT_NE(text.find("reconnect"), std::string::npos) << text;
     }
 }
@@ -127,12 +135,11 @@ TEST(Settings, SavingWritesTheFileAndKeepsOtherGroups) {
     settings.ports.erase(QStringLiteral("COM12"));
     ASSERT_TRUE(SaveSettings(settings, path));
 
-    StderrCapture err;
-    const Settings loaded = LoadSettings(path);
-    EXPECT_EQ(loaded.ports, settings.ports);
-    EXPECT_FALSE(loaded.reconnect);
-    EXPECT_EQ(loaded.alarms, settings.alarms);
-    EXPECT_TRUE(err.Text().empty());
+    const LoadedSettings loaded = LoadSettings(path);
+    EXPECT_EQ(loaded.settings.ports, settings.ports);
+    EXPECT_FALSE(loaded.settings.reconnect);
+    EXPECT_EQ(loaded.settings.alarms, settings.alarms);
+    EXPECT_TRUE(loaded.problems.isEmpty()) << Joined(loaded.problems);
     EXPECT_EQ(QSettings(path, QSettings::IniFormat).value(QStringLiteral("window/x")).toInt(), 90);
 }
 

@@ -17,11 +17,10 @@ RecordMenu::RecordMenu(CMonitorDlg& window, std::filesystem::path folder, bool r
     if (trends != nullptr) {
         m_control.FollowTrends(*trends);
     }
-    m_action = new QAction(QStringLiteral("&Record"), &window);
+    m_action = new QAction(QStringLiteral("&Record"), this);
     m_action->setCheckable(true);
     m_action->setShortcut(QKeySequence(Qt::ALT | Qt::Key_R));
     connect(m_action, &QAction::toggled, this, &RecordMenu::OnToggled);
-    window.addAction(m_action);
     window.AddConnectionObserver(&m_control);
     m_action->setChecked(recordNow);
 }

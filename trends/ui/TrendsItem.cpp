@@ -1,30 +1,32 @@
 #include "TrendsItem.h"
 
-#include "MonitorDlg.h"
 #include "TrendCore.h"
 #include "TrendsWindow.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QWidget>
 
 namespace {
 // Between the monitor's frame and the Trends window's.
 constexpr int kGap = 8;
 } // namespace
 
-TrendsItem::TrendsItem(CMonitorDlg& window, TrendCore& trends, Settings& settings,
+TrendsItem::TrendsItem(QWidget& window, TrendCore& trends, Settings& settings,
                        QString settingsPath, std::unique_ptr<BeepPlayer> alarmPlayer)
     : m_window(window), m_trends(trends), m_settings(settings),
       m_settingsPath(std::move(settingsPath)), m_player(std::move(alarmPlayer)) {
     if (m_player) {
+        // The tone is installed beside the monitor.
         m_sound = std::make_unique<AlarmSound>(
-            *m_player, window.GetExeDirectory() + u'/' + QLatin1String(kAlarmSoundFile));
+            *m_player,
+            QCoreApplication::applicationDirPath() + u'/' + QLatin1String(kAlarmSoundFile));
         connect(&m_trends, &TrendCore::Updated, this,
                 [this] { m_sound->SetStanding(!m_trends.ActiveAlarms().empty()); });
     }
-    m_action = new QAction(QStringLiteral("Trends..."), &window);
+    m_action = new QAction(QStringLiteral("Trends..."), this);
     m_action->setShortcut(QKeySequence(Qt::ALT | Qt::Key_T));
     connect(m_action, &QAction::triggered, this, &TrendsItem::Open);
-    window.addAction(m_action);
 }
 
 TrendsItem::~TrendsItem() = default;

@@ -1,4 +1,4 @@
-#include "AlarmSettings.h"
+#include "AlarmsGroup.h"
 
 #include <QSettings>
 
@@ -26,14 +26,14 @@ std::array<Field, 6> FieldsOf(AlarmSettings& settings) {
 }
 } // namespace
 
-QStringList AlarmSettings::Load(QSettings& settings) {
+QStringList ReadAlarms(QSettings& file, AlarmSettings& alarms) {
     QStringList problems;
-    settings.beginGroup(kGroup);
-    for (const Field& field : FieldsOf(*this)) {
-        if (!settings.contains(field.key)) {
+    file.beginGroup(kGroup);
+    for (const Field& field : FieldsOf(alarms)) {
+        if (!file.contains(field.key)) {
             continue;
         }
-        const QString text = settings.value(field.key).toString();
+        const QString text = file.value(field.key).toString();
         bool ok = false;
         const int value = text.trimmed().toInt(&ok);
         if (ok && value >= field.lowest && value <= field.highest) {
@@ -45,15 +45,15 @@ QStringList AlarmSettings::Load(QSettings& settings) {
                             .arg(field.highest);
         }
     }
-    settings.endGroup();
+    file.endGroup();
     return problems;
 }
 
-void AlarmSettings::Save(QSettings& settings) const {
-    AlarmSettings copy = *this;
-    settings.beginGroup(kGroup);
+void WriteAlarms(QSettings& file, const AlarmSettings& alarms) {
+    AlarmSettings copy = alarms;
+    file.beginGroup(kGroup);
     for (const Field& field : FieldsOf(copy)) {
-        settings.setValue(field.key, field.value);
+        file.setValue(field.key, field.value);
     }
-    settings.endGroup();
+    file.endGroup();
 }

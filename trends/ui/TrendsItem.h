@@ -10,8 +10,8 @@
 
 #include <memory>
 
-class CMonitorDlg;
 class QAction;
+class QWidget;
 class TrendCore;
 class TrendsWindow;
 
@@ -22,7 +22,7 @@ class TrendsWindow;
 class TrendsItem : public QObject {
 public:
     // Without a player there is no alarm sound.
-    TrendsItem(CMonitorDlg& window, TrendCore& trends, Settings& settings, QString settingsPath,
+    TrendsItem(QWidget& window, TrendCore& trends, Settings& settings, QString settingsPath,
                std::unique_ptr<BeepPlayer> alarmPlayer);
     ~TrendsItem() override;
 
@@ -34,7 +34,7 @@ private:
     void Open();
     void SaveLimits(const AlarmSettings& limits);
 
-    CMonitorDlg& m_window;
+    QWidget& m_window;
     TrendCore& m_trends;
     Settings& m_settings;
     const QString m_settingsPath;

@@ -1,5 +1,5 @@
 // The alarm limits in the [alarms] group of a settings file.
-#include "AlarmSettings.h"
+#include "AlarmsGroup.h"
 
 #include <QFile>
 #include <QSettings>
@@ -9,7 +9,7 @@
 
 namespace {
 
-class AlarmSettingsTest : public ::testing::Test {
+class AlarmsGroupTest : public ::testing::Test {
 protected:
     QString Write(const QByteArray& text) {
         const QString path = m_dir.filePath("orteva-dazi.conf");
@@ -21,17 +21,17 @@ protected:
     QTemporaryDir m_dir;
 };
 
-TEST_F(AlarmSettingsTest, MissingGroupKeepsTheDefaults) {
+TEST_F(AlarmsGroupTest, MissingGroupKeepsTheDefaults) {
     QSettings file(Write("[ports]\nCOM1=/dev/ttyUSB0\n"), QSettings::IniFormat);
     AlarmSettings settings;
-    EXPECT_TRUE(settings.Load(file).isEmpty());
+    EXPECT_TRUE(ReadAlarms(file, settings).isEmpty());
     EXPECT_EQ(settings, AlarmSettings{});
     EXPECT_EQ(settings.spo2Low, (LimitSetting{90, 10}));
     EXPECT_EQ(settings.pulseLow, (LimitSetting{50, 10}));
     EXPECT_EQ(settings.pulseHigh, (LimitSetting{120, 10}));
 }
 
-TEST_F(AlarmSettingsTest, SavedSettingsLoadBackAndLeaveOtherGroupsAlone) {
+TEST_F(AlarmsGroupTest, SavedSettingsLoadBackAndLeaveOtherGroupsAlone) {
     const QString path = Write("[ports]\nCOM1=/dev/ttyUSB0\n");
     AlarmSettings saved;
     saved.spo2Low = {88, 15};
@@ -39,22 +39,22 @@ TEST_F(AlarmSettingsTest, SavedSettingsLoadBackAndLeaveOtherGroupsAlone) {
     saved.pulseHigh = {140, 30};
     {
         QSettings file(path, QSettings::IniFormat);
-        saved.Save(file);
+        WriteAlarms(file, saved);
     }
     QSettings file(path, QSettings::IniFormat);
     AlarmSettings loaded;
-    EXPECT_TRUE(loaded.Load(file).isEmpty());
+    EXPECT_TRUE(ReadAlarms(file, loaded).isEmpty());
     EXPECT_EQ(loaded, saved);
     EXPECT_EQ(file.value("ports/COM1").toString(), "/dev/ttyUSB0");
     EXPECT_EQ(file.value("alarms/spo2_low_delay").toInt(), 15);
 }
 
-TEST_F(AlarmSettingsTest, BadValuesAreNamedAndIgnored) {
+TEST_F(AlarmsGroupTest, BadValuesAreNamedAndIgnored) {
     QSettings file(Write("[alarms]\nspo2_low=85\nspo2_low_delay=soon\npulse_low=5\n"
                          "pulse_high= 130 \npulse_high_delay=121\n"),
                    QSettings::IniFormat);
     AlarmSettings settings;
-    const QStringList problems = settings.Load(file);
+    const QStringList problems = ReadAlarms(file, settings);
     ASSERT_EQ(problems.size(), 3) << problems.join('\n').toStdString();
     EXPECT_TRUE(problems[0].contains("spo2_low_delay=soon"));
     EXPECT_TRUE(problems[1].contains("pulse_low=5"));

@@ -1,5 +1,6 @@
 #include "Settings.h"
 
+#include "AlarmsGroup.h"
 #include "PortNames.h"
 
 #include <QDir>
@@ -14,21 +15,27 @@ const QString kPortsGroup = QStringLiteral("ports");
 const QString kConnectionGroup = QStringLiteral("connection");
 const QString kReconnectKey = QStringLiteral("reconnect");
 
-void Ignore(const QString& path, const QString& group, const QString& key, const char* why) {
-    std::fprintf(stderr, "%s: %s: ignoring [%s] %s: %s\n", program_invocation_short_name,
-                 qPrintable(path), qPrintable(group), qPrintable(key), why);
+// One problem: the file, then what is wrong in it.
+QString Problem(const QString& path, const QString& what) {
+    return path + QStringLiteral(": ") + what;
 }
 
-void ReadPorts(QSettings& file, Settings& settings) {
+QString Ignored(const QString& path, const QString& group, const QString& key, const char* why) {
+    return Problem(path, QStringLiteral("ignoring [%1] %2: %3").arg(group, key, QLatin1String(why)));
+}
+
+void ReadPorts(QSettings& file, LoadedSettings& loaded) {
     file.beginGroup(kPortsGroup);
     for (const QString& key : file.childKeys()) {
         const QString value = file.value(key).toString();
         if (!IsLogicalName(key.toUpper())) {
-            Ignore(file.fileName(), kPortsGroup, key, "not a port name (COM1..COM200, TELNET)");
+            loaded.problems << Ignored(file.fileName(), kPortsGroup, key,
+                                       "not a port name (COM1..COM200, TELNET)");
         } else if (!QDir::isAbsolutePath(value)) {
-            Ignore(file.fileName(), kPortsGroup, key, "the device is not an absolute path");
+            loaded.problems << Ignored(file.fileName(), kPortsGroup, key,
+                                       "the device is not an absolute path");
         } else {
-            settings.ports[key.toUpper()] = value;
+            loaded.settings.ports[key.toUpper()] = value;
         }
     }
     file.endGroup();
@@ -43,16 +50,17 @@ void WritePorts(QSettings& file, const Settings& settings) {
     file.endGroup();
 }
 
-void ReadConnection(QSettings& file, Settings& settings) {
+void ReadConnection(QSettings& file, LoadedSettings& loaded) {
     file.beginGroup(kConnectionGroup);
     for (const QString& key : file.childKeys()) {
         const QString value = file.value(key).toString().toLower();
         if (key != kReconnectKey) {
-            Ignore(file.fileName(), kConnectionGroup, key, "unknown setting");
+            loaded.problems << Ignored(file.fileName(), kConnectionGroup, key, "unknown setting");
         } else if (value == QLatin1String("true") || value == QLatin1String("false")) {
-            settings.reconnect = value == QLatin1String("true");
+            loaded.settings.reconnect = value == QLatin1String("true");
         } else {
-            Ignore(file.fileName(), kConnectionGroup, key, "wants true or false");
+            loaded.problems << Ignored(file.fileName(), kConnectionGroup, key,
+                                       "wants true or false");
         }
     }
     file.endGroup();
@@ -60,13 +68,6 @@ void ReadConnection(QSettings& file, Settings& settings) {
 
 void WriteConnection(QSettings& file, const Settings& settings) {
     file.setValue(kConnectionGroup + u'/' + kReconnectKey, settings.reconnect);
-}
-
-void ReadAlarms(QSettings& file, Settings& settings) {
-    for (const QString& problem : settings.alarms.Load(file)) {
-        std::fprintf(stderr, "%s: %s: %s\n", program_invocation_short_name,
-                     qPrintable(file.fileName()), qPrintable(problem));
-    }
 }
 } // namespace
 
@@ -79,29 +80,31 @@ QString SettingsFilePath() {
     return base + QStringLiteral("/orteva-dazi/orteva-dazi.conf");
 }
 
-Settings LoadSettings(const QString& path) {
-    Settings settings;
+LoadedSettings LoadSettings(const QString& path) {
+    LoadedSettings loaded;
     const QFileInfo info(path);
     if (!info.exists()) {
-        return settings;
+        return loaded;
     }
     if (!info.isFile() || !info.isReadable()) {
-        std::fprintf(stderr, "%s: %s: cannot read the settings file; going on without it\n",
-                     program_invocation_short_name, qPrintable(path));
-        return settings;
+        loaded.problems << Problem(
+            path, QStringLiteral("cannot read the settings file; going on without it"));
+        return loaded;
     }
     QSettings file(path, QSettings::IniFormat);
     // Only a look at every key sets the parser's status. The parser skips what it cannot read (a
     // '#' comment is enough); the rest still counts.
     file.allKeys();
     if (file.status() != QSettings::NoError) {
-        std::fprintf(stderr, "%s: %s: skipping the lines that are not 'key = value' or '[group]'\n",
-                     program_invocation_short_name, qPrintable(path));
+        loaded.problems << Problem(
+            path, QStringLiteral("skipping the lines that are not 'key = value' or '[group]'"));
     }
-    ReadPorts(file, settings);
-    ReadConnection(file, settings);
-    ReadAlarms(file, settings);
-    return settings;
+    ReadPorts(file, loaded);
+    ReadConnection(file, loaded);
+    for (const QString& problem : ReadAlarms(file, loaded.settings.alarms)) {
+        loaded.problems << Problem(file.fileName(), problem);
+    }
+    return loaded;
 }
 
 bool SaveSettings(const Settings& settings, const QString& path) {
@@ -113,7 +116,7 @@ bool SaveSettings(const Settings& settings, const QString& path) {
     QSettings file(path, QSettings::IniFormat);
     WritePorts(file, settings);
     WriteConnection(file, settings);
-    settings.alarms.Save(file);
+    WriteAlarms(file, settings.alarms);
     file.sync();
     if (file.status() != QSettings::NoError) {
         std::fprintf(stderr, "%s: %s: cannot write the settings file\n",

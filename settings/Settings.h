@@ -4,6 +4,7 @@
 #include "PortMap.h"
 
 #include <QString>
+#include <QStringList>
 
 // The settings file, loaded once at start and passed down; nothing else reads the file. Each
 // group has a reader and a writer over the one QSettings object that LoadSettings and
@@ -17,10 +18,17 @@ struct Settings {
 // $XDG_CONFIG_HOME/orteva-dazi/orteva-dazi.conf, ~/.config/... when the variable is unset.
 QString SettingsFilePath();
 
+// What LoadSettings read, and what it could not: one line a problem, naming the file, for the
+// program to print.
+struct LoadedSettings {
+    Settings settings;
+    QStringList problems;
+};
+
 // Reads the file; a missing file gives the defaults. An unreadable file, a file with malformed
-// lines, and every entry it ignores cost one line on stderr each; the program goes on with what
-// it could read.
-Settings LoadSettings(const QString& path);
+// lines, and every entry it ignores cost one problem each; the program goes on with what it
+// could read.
+LoadedSettings LoadSettings(const QString& path);
 
 // Writes the file (and its directory), keeping the groups this struct does not hold. False, with
 // one line on stderr, when the file cannot be written.

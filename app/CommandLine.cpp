@@ -1,8 +1,8 @@
-#include "CommandLine.h"
+#include "app/CommandLine.h"
 
-#include "Version.h"
 #include "args/ArgumentReader.h"
 #include "args/Refusal.h"
+#include "version/Version.h"
 
 #include <cstdio>
 #include <string>

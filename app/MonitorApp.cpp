@@ -1,9 +1,9 @@
-#include "MonitorApp.h"
+#include "app/MonitorApp.h"
 
-#include "BeepPlayerFactory.h"
-#include "MonitorDlg.h"
-#include "RecordMenu.h"
-#include "WindowCompanions.h"
+#include "app/WindowCompanions.h"
+#include "monitor/MonitorDlg.h"
+#include "record/ui/RecordMenu.h"
+#include "sound/BeepPlayerFactory.h"
 
 #include <QApplication>
 #include <QStyleFactory>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PortResolver.h"
-#include "Settings.h"
+#include "devices/PortResolver.h"
+#include "settings/Settings.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "PortTable.h"
+#include "app/PortTable.h"
 
-#include "PortNames.h"
+#include "devices/PortNames.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PortResolver.h"
+#include "devices/PortResolver.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "WindowCompanions.h"
+#include "app/WindowCompanions.h"
 
-#include "MonitorDlg.h"
+#include "monitor/MonitorDlg.h"
 
 WindowCompanions::WindowCompanions(CMonitorDlg& window, PortResolver ports, Settings& settings,
                                    const QString& settingsPath, std::filesystem::path recordFolder,

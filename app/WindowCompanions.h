@@ -1,13 +1,13 @@
 #pragma once
 
-#include "BeepPlayer.h"
-#include "PortResolver.h"
-#include "PortsItem.h"
-#include "RecordMenu.h"
-#include "Settings.h"
-#include "TrendCore.h"
-#include "TrendFeed.h"
-#include "TrendsItem.h"
+#include "devices/PortResolver.h"
+#include "devices/ui/PortsItem.h"
+#include "record/TrendFeed.h"
+#include "record/ui/RecordMenu.h"
+#include "settings/Settings.h"
+#include "sound/BeepPlayer.h"
+#include "trends/TrendCore.h"
+#include "trends/ui/TrendsItem.h"
 
 #include <QString>
 
@@ -40,5 +40,5 @@ private:
     TrendCore m_trends;
     TrendFeed m_feed;
     TrendsItem m_trendsItem;
-    std::optional<RecordMenu> m_record;  // made once the trends observe the window
+    std::optional<RecordMenu> m_record; // made once the trends observe the window
 };

@@ -1,7 +1,7 @@
-#include "CommandLine.h"
-#include "MonitorApp.h"
-#include "PortTable.h"
-#include "Settings.h"
+#include "app/CommandLine.h"
+#include "app/MonitorApp.h"
+#include "app/PortTable.h"
+#include "settings/Settings.h"
 
 #include <QApplication>
 

@@ -55,10 +55,11 @@ void DamageObserver::Run() {
     pollfd fds[] = {{xcb_get_file_descriptor(m_connection), POLLIN, 0}, {m_stop, POLLIN, 0}};
     for (;;) {
         while (std::unique_ptr<xcb_generic_event_t, decltype(&std::free)> event{
-                   xcb_poll_for_event(m_connection), &std::free}) {
+            xcb_poll_for_event(m_connection), &std::free}) {
             const auto seen = Clock::now();
             if ((event->response_type & 0x7f) == m_firstEvent + XCB_DAMAGE_NOTIFY) {
-                const auto* notify = reinterpret_cast<const xcb_damage_notify_event_t*>(event.get());
+                const auto* notify =
+                    reinterpret_cast<const xcb_damage_notify_event_t*>(event.get());
                 const std::lock_guard lock(m_mutex);
                 m_seen.push_back({seen, notify->area.x, notify->area.y, notify->area.width,
                                   notify->area.height});

@@ -9,15 +9,15 @@
 //   link_bench close SIM CYCLES   Close under a flooded line
 //   link_bench startup            start-up to the first painted window (ORTEVA_LAUNCH_NS: the
 //                                 CLOCK_REALTIME nanoseconds at which the launcher started us)
-#include "BeepPlayerFactory.h"
 #include "CountingMonitor.h"
 #include "DamageObserver.h"
 #include "Pty.h"
-#include "SimModule.h"
 #include "SimProcess.h"
 #include "SoundSink.h"
-#include "Templates.h"
-#include "TraceGeometry.h"
+#include "monitor/TraceGeometry.h"
+#include "res/Templates.h"
+#include "sound/BeepPlayerFactory.h"
+#include "tools/sim/SimModule.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -133,7 +133,8 @@ public:
             for (std::uint64_t index = 0; index < m_written.size(); ++index) {
                 bytes.clear();
                 simulated.Tick(bytes);
-                m_beat[index] = bytes.size() == sim::kFrameSize && (bytes[kStatusByte] & sim::status::kBeat);
+                m_beat[index] =
+                    bytes.size() == sim::kFrameSize && (bytes[kStatusByte] & sim::status::kBeat);
                 line.Write(bytes.data(), bytes.size());
                 m_written[index] = Clock::now();
                 next += period;
@@ -151,17 +152,19 @@ public:
     bool Beat(std::uint64_t index) const { return m_beat[index] != 0; }
 
 private:
-    static constexpr std::size_t kStatusByte = 8;  // after STX, the type, 4 wave and 2 bar digits
+    static constexpr std::size_t kStatusByte = 8; // after STX, the type, 4 wave and 2 bar digits
     std::vector<Clock::time_point> m_written;
     std::vector<std::uint8_t> m_beat;
     std::thread m_thread;
 };
 
 // The first change seen on the screen at or after `from` that `covers` accepts, within a second.
-std::optional<double> FirstSeen(const std::vector<DamageObserver::Damage>& seen, Clock::time_point from,
+std::optional<double> FirstSeen(const std::vector<DamageObserver::Damage>& seen,
+                                Clock::time_point from,
                                 const std::function<bool(const DamageObserver::Damage&)>& covers) {
-    auto it = std::lower_bound(seen.begin(), seen.end(), from,
-                               [](const DamageObserver::Damage& d, Clock::time_point t) { return d.seen < t; });
+    auto it = std::lower_bound(
+        seen.begin(), seen.end(), from,
+        [](const DamageObserver::Damage& d, Clock::time_point t) { return d.seen < t; });
     for (; it != seen.end() && it->seen - from < 1s; ++it) {
         if (covers(*it)) {
             return Milliseconds(it->seen - from);
@@ -177,8 +180,7 @@ int ScreenLatency(std::uint64_t frames, double framesPerSecond) {
     // eight channels a block lasts 2.9 ms (read from the pipe with timestamps: one block every
     // 2.90 ms; the tests' 16-bit mono, one every 46.4 ms). The played mono sound is copied to
     // every channel; the first is measured.
-    sound_sink::SoundServer sound(
-        {sound_sink::SinkFormat::Sample::Float32, sound_sink::kRate, 8});
+    sound_sink::SoundServer sound({sound_sink::SinkFormat::Sample::Float32, sound_sink::kRate, 8});
     if (const QString problem = sound.WaitUntilReady(); !problem.isEmpty()) {
         std::fprintf(stderr, "screen: %s\n", qPrintable(problem));
         return 1;
@@ -192,7 +194,7 @@ int ScreenLatency(std::uint64_t frames, double framesPerSecond) {
     window.Create();
     window.show();
     Click(window, IDC_OPEN);
-    SpinUntil([] { return false; }, 500ms);  // the first paint settles
+    SpinUntil([] { return false; }, 500ms); // the first paint settles
     DamageObserver screen(static_cast<std::uint32_t>(window.winId()));
     if (!screen.Watching()) {
         return 1;
@@ -210,7 +212,8 @@ int ScreenLatency(std::uint64_t frames, double framesPerSecond) {
     std::vector<Clock::time_point> handled(frames);
     std::uint64_t handledFrames = 0;
     window.afterBatch = [&] {
-        for (; handledFrames < std::min(window.decodedFrames - decodedBefore, frames); ++handledFrames) {
+        for (; handledFrames < std::min(window.decodedFrames - decodedBefore, frames);
+             ++handledFrames) {
             handled[handledFrames] = window.batchStart;
         }
     };
@@ -219,25 +222,27 @@ int ScreenLatency(std::uint64_t frames, double framesPerSecond) {
         if (!SpinUntil([&] { return window.decodedFrames - decodedBefore >= frames; })) {
             return 1;
         }
-        SpinUntil([] { return false; }, 200ms);  // the last paints reach the server
+        SpinUntil([] { return false; }, 200ms); // the last paints reach the server
         module.Join();
         const auto seen = screen.Seen();
         // Each beep's first loud samples, and when they came out of the sink.
         std::vector<Clock::time_point> beeps;
         const int sinkRate = sound.Format().rate;
         for (const sound_sink::Burst& burst : sound_sink::FindBursts(speaker.Samples(), sinkRate)) {
-            beeps.push_back(
-                speaker.ArrivalOf(static_cast<std::size_t>(burst.startMs * sinkRate / 1000.0 + 0.5)));
+            beeps.push_back(speaker.ArrivalOf(
+                static_cast<std::size_t>(burst.startMs * sinkRate / 1000.0 + 0.5)));
         }
         // The X server reports a paint as the bounds of what it copies, which may hold more
         // than the trace. A frame's step is in the first change over its column (or over the
         // marker, for a beat) after the window began to handle the frame's batch: the paint of
         // the batch before went out a pause earlier, and Xvfb reports a paint within a
         // millisecond.
-        const auto firstSeen = [&](std::uint64_t index, const QRect& area) -> std::optional<double> {
-            const auto latency = FirstSeen(seen, handled[index], [&](const DamageObserver::Damage& d) {
-                return QRect(d.x, d.y, d.width, d.height).intersects(area);
-            });
+        const auto firstSeen = [&](std::uint64_t index,
+                                   const QRect& area) -> std::optional<double> {
+            const auto latency =
+                FirstSeen(seen, handled[index], [&](const DamageObserver::Damage& d) {
+                    return QRect(d.x, d.y, d.width, d.height).intersects(area);
+                });
             if (!latency) {
                 ++unseen;
                 return std::nullopt;
@@ -246,7 +251,8 @@ int ScreenLatency(std::uint64_t frames, double framesPerSecond) {
         };
         Clock::time_point lastBeat{};
         for (std::uint64_t index = 0; index < frames; ++index) {
-            const int x = static_cast<int>(kTraceLeft + (firstX - kTraceLeft + index) % kTraceCycle);
+            const int x =
+                static_cast<int>(kTraceLeft + (firstX - kTraceLeft + index) % kTraceCycle);
             const QRect column(x, kTraceEraseTop, 1, kTraceBaseline - kTraceEraseTop);
             if (const auto latency = firstSeen(index, column)) {
                 steps.push_back(*latency);

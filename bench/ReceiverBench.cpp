@@ -3,9 +3,9 @@
 // includes both data exchanges and the trace drawing; the core batch is the same transfer,
 // framing and decoding without window or trace.
 #include "ByteQueueChannel.h"
-#include "FrameDescription.h"
-#include "FrameReceiverCore.h"
-#include "MonitorDlg.h"
+#include "monitor/FrameReceiverCore.h"
+#include "monitor/MonitorDlg.h"
+#include "record/FrameDescription.h"
 
 #include <QApplication>
 
@@ -67,7 +67,7 @@ void ReportFrames(benchmark::State& state, std::int64_t frames) {
 // steps, write exchange. The batch's bytes are placed in the stream ring as its transfer does
 // (the channel's ring belongs to the reader), and that placing is timed with the batch.
 void MonitorWindowBatch(benchmark::State& state) {
-    auto dlg = std::make_unique<CMonitorDlg>();  // no beep player: silent
+    auto dlg = std::make_unique<CMonitorDlg>(); // no beep player: silent
     dlg->Create();
     dlg->show();
     StreamSource source;

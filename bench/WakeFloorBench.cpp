@@ -4,7 +4,7 @@
 // process (standing in for the X server) that reads them. Prints "name value" lines.
 //
 //   wake_floor_bench SECONDS
-#include "GatherPace.h"
+#include "comm/GatherPace.h"
 
 #include <poll.h>
 #include <sys/eventfd.h>

@@ -1,8 +1,8 @@
-#include "Comm.h"
+#include "comm/Comm.h"
 
-#include "ErrorText.h"
-#include "GatherPace.h"
-#include "PortNames.h"
+#include "comm/GatherPace.h"
+#include "devices/PortNames.h"
+#include "framework/ErrorText.h"
 
 #include <QLoggingCategory>
 
@@ -85,7 +85,7 @@ void CComm::ReportOpenFailure(const QByteArray& path, int error, const char* rea
 
 int CComm::OpenPort() {
     if (m_hComm >= 0) {
-        return 0;  // one port at a time: Close first
+        return 0; // one port at a time: Close first
     }
     const std::uint8_t port = m_nPort;
     const std::optional<QString> path = m_deviceLookup ? m_deviceLookup(port) : std::nullopt;
@@ -171,8 +171,9 @@ void CComm::ReleasePort() {
 }
 
 int CComm::SetupConnection() {
-    const auto baud = std::find_if(std::begin(kBaudRates), std::end(kBaudRates),
-                                   [this](const BaudRate& entry) { return entry.rate == m_dwBaudRate; });
+    const auto baud =
+        std::find_if(std::begin(kBaudRates), std::end(kBaudRates),
+                     [this](const BaudRate& entry) { return entry.rate == m_dwBaudRate; });
     if (baud == std::end(kBaudRates)) {
         return 0;
     }
@@ -249,7 +250,7 @@ void CComm::CommThreadProc() {
                     continue;
                 }
                 if (watchedCount == 1) {
-                    break;  // cannot wait at all: end rather than spin; Close still works
+                    break; // cannot wait at all: end rather than spin; Close still works
                 }
                 watchedCount = 1;
                 continue;
@@ -258,7 +259,7 @@ void CComm::CommThreadProc() {
         if (watched[0].revents != 0) {
             std::uint64_t count = 0;
             [[maybe_unused]] const ssize_t got = ::read(wakeFd, &count, sizeof count);
-            continue;  // Close woke us; the loop test ends the reader
+            continue; // Close woke us; the loop test ends the reader
         }
         if (watchedCount == 2 && watched[1].revents != 0) {
             const std::uint64_t readsBefore = m_nReads;
@@ -274,9 +275,8 @@ void CComm::CommThreadProc() {
                 const auto pause = pace.AfterRead(m_nLastRead, GatherPace::Clock::now());
                 if (pause.count() > 0) {
                     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(pause);
-                    const timespec timeout{
-                        static_cast<time_t>(seconds.count()),
-                        static_cast<long>((pause - seconds).count()) * 1000};
+                    const timespec timeout{static_cast<time_t>(seconds.count()),
+                                           static_cast<long>((pause - seconds).count()) * 1000};
                     watched[0].revents = 0;
                     m_readerState = ReaderState::Pausing;
                     paused = ::ppoll(watched, 1, &timeout, nullptr) == 0;
@@ -288,9 +288,8 @@ void CComm::CommThreadProc() {
                 m_bPortGone = true;
                 if (m_reconnect) {
                     // The event thread releases the port and waits for the device to return.
-                    m_handOver.Post([this, generation = m_generation.load()] {
-                        OnPortGone(generation);
-                    });
+                    m_handOver.Post(
+                        [this, generation = m_generation.load()] { OnPortGone(generation); });
                     break;
                 }
             }
@@ -327,7 +326,7 @@ int CComm::ReadAvailable(std::uint8_t* buffer, std::uint32_t capacity) {
     if (target != nullptr) {
         m_handOverTicket = m_handOver.Begin(target, WM_COMM_RECEIVE, m_nPort.load(), 0);
         if (m_handOverTicket == 0) {
-            m_nRxHead = headBefore;  // Close came first: see AwaitHandOver
+            m_nRxHead = headBefore; // Close came first: see AwaitHandOver
         }
     }
     return 1;

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "DeviceWatch.h"
-#include "HandOver.h"
-#include "WindowMessage.h"
+#include "comm/DeviceWatch.h"
+#include "comm/HandOver.h"
+#include "framework/WindowMessage.h"
 
 #include <array>
 #include <atomic>
@@ -124,7 +124,7 @@ private:
     FailureReport m_failureReport;
     int m_hComm = -1;
     std::atomic<QObject*> m_hTargetWnd{nullptr};
-    std::atomic<std::uint8_t> m_nPort{0};  // rewritten by SetParams while the reader may send
+    std::atomic<std::uint8_t> m_nPort{0}; // rewritten by SetParams while the reader may send
     std::uint8_t m_nByteSize = 0;
     std::uint8_t m_nStopBits = 0;
     std::uint8_t m_nParity = 0;
@@ -141,8 +141,8 @@ private:
     bool m_reconnect = false;
     std::function<void()> m_reopened;
     QString m_devicePath;                       // of the last OpenPort
-    std::atomic<std::uint64_t> m_generation{0};  // counts OpenPort calls
-    std::unique_ptr<DeviceWatch> m_deviceWatch;   // while waiting for the device
+    std::atomic<std::uint64_t> m_generation{0}; // counts OpenPort calls
+    std::unique_ptr<DeviceWatch> m_deviceWatch; // while waiting for the device
     OpenFailure m_openFailure;
     std::thread m_thread;
     // How the reader thread is started; tests make it fail.
@@ -150,7 +150,7 @@ private:
     // How the device is opened; tests make it fail with errors root never meets.
     int (*m_openDevice)(const char* path) = &OpenDevice;
     std::atomic<ReaderState> m_readerState{ReaderState::Stopped};
-    std::array<std::uint8_t, kRxRingSize> m_abReadBuffer{};  // the reader's own buffer
+    std::array<std::uint8_t, kRxRingSize> m_abReadBuffer{}; // the reader's own buffer
     // Reader only: a status query or a read failed (the port is gone); reads that took bytes.
     bool m_bPortFailed = false;
     std::atomic<bool> m_bPortGone{false};

@@ -1,4 +1,4 @@
-#include "Comm.h"
+#include "comm/Comm.h"
 
 #include <QFileInfo>
 
@@ -17,10 +17,10 @@ void CComm::SetReopenedHandler(std::function<void()> reopened) {
 
 void CComm::OnPortGone(std::uint64_t generation) {
     if (m_bConnected == 0 || generation != m_generation || m_hComm < 0) {
-        return;  // closed, or opened anew, since the reader saw it go
+        return; // closed, or opened anew, since the reader saw it go
     }
     if (m_thread.joinable()) {
-        m_thread.join();  // it ended by itself after it posted this
+        m_thread.join(); // it ended by itself after it posted this
     }
     ReleasePort();
     m_deviceWatch = std::make_unique<DeviceWatch>(m_devicePath, [this] { TryReopen(); });

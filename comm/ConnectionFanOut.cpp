@@ -1,4 +1,4 @@
-#include "ConnectionFanOut.h"
+#include "comm/ConnectionFanOut.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ConnectionObserver.h"
+#include "comm/ConnectionObserver.h"
 
 #include <vector>
 

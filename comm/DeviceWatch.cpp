@@ -1,4 +1,4 @@
-#include "DeviceWatch.h"
+#include "comm/DeviceWatch.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -17,7 +17,7 @@ DeviceWatch::DeviceWatch(QString path, std::function<void()> maybeBack)
                      });
     QObject::connect(m_ask.get(), &QTimer::timeout, m_ask.get(), [this] { m_maybeBack(); });
     Arm();
-    m_ask->start(0);  // it may be back already
+    m_ask->start(0); // it may be back already
 }
 
 DeviceWatch::~DeviceWatch() = default;

@@ -1,11 +1,11 @@
-#include "GatherPace.h"
+#include "comm/GatherPace.h"
 
 #include <algorithm>
 
 std::chrono::microseconds GatherPace::AfterRead(std::uint32_t bytes, Clock::time_point now) {
     m_bytesSincePause += bytes;
     if (bytes >= m_bufferSize) {
-        return {};  // more is waiting
+        return {}; // more is waiting
     }
     std::chrono::microseconds pause = m_maxPause;
     if (m_pauseStart) {

@@ -1,6 +1,6 @@
-#include "HandOver.h"
+#include "comm/HandOver.h"
 
-#include "WindowMessage.h"
+#include "framework/WindowMessage.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>

@@ -60,16 +60,16 @@ public:
 private:
     class Message;
     struct Pending {
-        std::uint64_t ticket = 0;  // 0: nothing pending
+        std::uint64_t ticket = 0; // 0: nothing pending
         QObject* target = nullptr;
         unsigned message = 0;
         std::uintptr_t wParam = 0;
         std::intptr_t lParam = 0;
-        bool delivered = false;    // the event thread has built its message
-        bool dispatching = false;  // the target has begun to dispatch it
+        bool delivered = false;   // the event thread has built its message
+        bool dispatching = false; // the target has begun to dispatch it
     };
 
-    void Deliver();  // event thread, when woken
+    void Deliver(); // event thread, when woken
     void Finish(std::uint64_t ticket);
     bool MayDispatch(std::uint64_t ticket);
 
@@ -80,6 +80,6 @@ private:
     bool m_aborted = false;
     std::vector<std::function<void()>> m_tasks;
 
-    int m_wakeFd = -1;  // set once, by Prepare
+    int m_wakeFd = -1; // set once, by Prepare
     std::unique_ptr<QSocketNotifier> m_notifier;
 };

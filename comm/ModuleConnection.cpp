@@ -1,4 +1,4 @@
-#include "ModuleConnection.h"
+#include "comm/ModuleConnection.h"
 
 #include "protocol/LineSettings.h"
 #include "protocol/LinkWatchdog.h"
@@ -56,12 +56,13 @@ bool ModuleConnection::Send(protocol::DeviceCommand command) {
 }
 
 bool ModuleConnection::event(QEvent* event) {
-    return WindowMessage::Dispatch(event, [this](const WindowMessage& message) {
-               if (message.Message() == WM_COMM_RECEIVE) {
-                   Receive();
-               }
-               return 1L;
-           }) ||
+    return WindowMessage::Dispatch(event,
+                                   [this](const WindowMessage& message) {
+                                       if (message.Message() == WM_COMM_RECEIVE) {
+                                           Receive();
+                                       }
+                                       return 1L;
+                                   }) ||
            QObject::event(event);
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Comm.h"
-#include "ConnectionFanOut.h"
-#include "SentSettings.h"
+#include "comm/Comm.h"
+#include "comm/ConnectionFanOut.h"
+#include "comm/SentSettings.h"
 
 #include "protocol/Framer.h"
 

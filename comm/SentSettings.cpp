@@ -1,4 +1,4 @@
-#include "SentSettings.h"
+#include "comm/SentSettings.h"
 
 void SentSettings::Clear() {
     m_averaging.reset();

@@ -1,4 +1,4 @@
-#include "FoundDevice.h"
+#include "devices/FoundDevice.h"
 
 QString FoundDevice::UsbId() const {
     if (!vendorId || !productId) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FoundDevice.h"
+#include "devices/FoundDevice.h"
 
 #include <QString>
 

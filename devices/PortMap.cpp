@@ -1,6 +1,6 @@
-#include "PortMap.h"
+#include "devices/PortMap.h"
 
-#include "PortNames.h"
+#include "devices/PortNames.h"
 
 #include <algorithm>
 #include <tuple>

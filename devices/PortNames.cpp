@@ -1,4 +1,4 @@
-#include "PortNames.h"
+#include "devices/PortNames.h"
 
 QString LogicalName(std::uint8_t port) {
     return port <= kComPortCount ? QStringLiteral("COM%1").arg(port) : QStringLiteral("TELNET");

@@ -1,7 +1,7 @@
-#include "PortResolver.h"
+#include "devices/PortResolver.h"
 
-#include "PortDiscovery.h"
-#include "PortNames.h"
+#include "devices/PortDiscovery.h"
+#include "devices/PortNames.h"
 
 #include <mutex>
 

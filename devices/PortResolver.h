@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FoundDevice.h"
-#include "PortMap.h"
+#include "devices/FoundDevice.h"
+#include "devices/PortMap.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "DataExchange.h"
+#include "framework/DataExchange.h"
 
-#include "Dialog.h"
+#include "framework/Dialog.h"
 
 #include <QAbstractButton>
 #include <QComboBox>

@@ -1,8 +1,8 @@
-#include "Dialog.h"
+#include "framework/Dialog.h"
 
-#include "DataExchange.h"
-#include "FontFaces.h"
-#include "WindowMessage.h"
+#include "framework/DataExchange.h"
+#include "framework/FontFaces.h"
+#include "framework/WindowMessage.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -54,10 +54,10 @@ QRegion FramePaintRegion(QGroupBox& group) {
     option.lineWidth = 1;
     option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
     const QStyle* style = group.style();
-    const QRect frame = style->subControlRect(QStyle::CC_GroupBox, &option,
-                                              QStyle::SC_GroupBoxFrame, &group);
-    const QRect label = style->subControlRect(QStyle::CC_GroupBox, &option,
-                                              QStyle::SC_GroupBoxLabel, &group);
+    const QRect frame =
+        style->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxFrame, &group);
+    const QRect label =
+        style->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, &group);
     const int edge = style->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &group);
     return QRegion(frame).subtracted(frame.adjusted(edge, edge, -edge, -edge)).united(label);
 }
@@ -87,7 +87,7 @@ QWidget* MakeControl(const ControlSpec& control, QWidget* parent) {
     case ControlKind::StaticText: {
         auto* label = new QLabel(caption, parent);
         label->setAlignment((control.style & StyleLeft) ? Qt::AlignLeft | Qt::AlignVCenter
-                                                     : Qt::AlignCenter);
+                                                        : Qt::AlignCenter);
         if (control.style & StyleSunken) {
             label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         }
@@ -201,8 +201,8 @@ void CDialog::InvalidateClient(const QRect& rect) {
     if (m_clientRepaint.isActive()) {
         return;
     }
-    const qint64 age = m_sinceClientPaint.isValid() ? m_sinceClientPaint.elapsed()
-                                                     : qint64{kClientRepaintMs};
+    const qint64 age =
+        m_sinceClientPaint.isValid() ? m_sinceClientPaint.elapsed() : qint64{kClientRepaintMs};
     if (age >= kClientRepaintMs) {
         RepaintPendingClient();
     } else {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DialogTemplate.h"
+#include "framework/DialogTemplate.h"
 
 #include <QBasicTimer>
 #include <QDialog>
@@ -31,7 +31,9 @@ public:
     void Destroy();
 
     QWidget* GetDlgItem(int id) const;
-    template <class Widget> Widget* DlgItem(int id) const { return static_cast<Widget*>(GetDlgItem(id)); }
+    template <class Widget> Widget* DlgItem(int id) const {
+        return static_cast<Widget*>(GetDlgItem(id));
+    }
 
     // Walks the bindings of DoDataExchange: true reads the controls, false writes them.
     bool UpdateData(bool saveAndValidate = true);

@@ -1,4 +1,4 @@
-#include "FontFaces.h"
+#include "framework/FontFaces.h"
 
 #include <QFontDatabase>
 #include <QFontMetrics>

@@ -1,6 +1,6 @@
-#include "ProgressPos.h"
+#include "framework/ProgressPos.h"
 
-#include "Dialog.h"
+#include "framework/Dialog.h"
 
 #include <QProgressBar>
 #include <QStyle>

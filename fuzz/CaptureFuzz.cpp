@@ -1,7 +1,7 @@
 // Feeds arbitrary files to the capture reader, which takes captures from other people. It must
 // never crash, and what it returns must be exactly what the file says: the reads it accepts,
 // written again, give back the file up to where reading stopped.
-#include "CaptureFormat.h"
+#include "record/CaptureFormat.h"
 
 #include <cstdio>
 #include <cstdlib>

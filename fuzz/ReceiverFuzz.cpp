@@ -2,7 +2,7 @@
 // is decoded exactly where an STX is followed by 18 bytes that are neither STX nor ETX and then
 // an ETX, and never otherwise; no state leaves its range.
 #include "ByteQueueChannel.h"
-#include "FrameReceiverCore.h"
+#include "monitor/FrameReceiverCore.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -132,9 +132,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(output.samples[index] == ReferenceDigits(frame, FrameReceiver::kWavePosition, 4),
               "wave sample");
         const auto bar = ReferenceDigits(frame, FrameReceiver::kBarPosition, 2);
-        Check(output.bars[index] ==
-                  (bar ? std::optional<std::uint8_t>(static_cast<std::uint8_t>(*bar)) : std::nullopt),
-              "bar level");
+        Check(
+            output.bars[index] ==
+                (bar ? std::optional<std::uint8_t>(static_cast<std::uint8_t>(*bar)) : std::nullopt),
+            "bar level");
     }
     return 0;
 }

@@ -1,6 +1,6 @@
 // Parses arbitrary bytes as the beep's sound file. Besides the sanitizers' checks: a sound, when
 // one is given, has a format and whole frames, and no more samples than the bytes can carry.
-#include "WaveFile.h"
+#include "sound/WaveFile.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,6 +1,6 @@
-#include "AboutDlg.h"
+#include "monitor/AboutDlg.h"
 
-#include "Templates.h"
+#include "res/Templates.h"
 
 #include <QIcon>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Dialog.h"
+#include "framework/Dialog.h"
 
 // The About box: icon, program name and version, OK.
 class CAboutDlg : public CDialog {

@@ -1,4 +1,4 @@
-#include "FrameReceiverCore.h"
+#include "monitor/FrameReceiverCore.h"
 
 #include <array>
 

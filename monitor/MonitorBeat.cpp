@@ -1,5 +1,5 @@
-#include "MonitorDlg.h"
-#include "Templates.h"
+#include "monitor/MonitorDlg.h"
+#include "res/Templates.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>

@@ -1,5 +1,5 @@
-#include "MessageBox.h"
-#include "MonitorDlg.h"
+#include "framework/MessageBox.h"
+#include "monitor/MonitorDlg.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -35,8 +35,8 @@ void CMonitorDlg::ReportUnsentCommand(protocol::DeviceCommand sent, int error) {
                  qPrintable(command), qPrintable(reason));
     // While the device is gone the link's own state says so; a box per click would not help.
     if (m_comm.PortHealthy() && error != EIO && error != ENXIO && error != ENODEV) {
-        AfxMessageBox(QStringLiteral("Command %1 was not sent to the module: %2.")
-                          .arg(command, reason));
+        AfxMessageBox(
+            QStringLiteral("Command %1 was not sent to the module: %2.").arg(command, reason));
     }
 }
 

@@ -1,12 +1,11 @@
-#include "MessageBox.h"
-#include "OpenFailure.h"
-#include "MonitorDlg.h"
-#include "TraceGeometry.h"
+#include "devices/OpenFailure.h"
+#include "framework/MessageBox.h"
+#include "monitor/MonitorDlg.h"
+#include "monitor/TraceGeometry.h"
 
 #include "protocol/LineSettings.h"
 
 #include <QComboBox>
-
 
 void CMonitorDlg::OnPortKillFocus() {
     // No current selection (-1) gives 255: the TELNET port.
@@ -48,8 +47,7 @@ QString CMonitorDlg::OpenFailureText() const {
     const QStringList reason = failure.path.isEmpty()
                                    ? NoDeviceLines(PortResolver::LogicalName(m_byPort))
                                    : OpenFailureLines(failure.path, failure.error);
-    return (QStringList{QString::asprintf("Com_Port %d Open Fail", m_byPort)} + reason)
-        .join(u'\n');
+    return (QStringList{QString::asprintf("Com_Port %d Open Fail", m_byPort)} + reason).join(u'\n');
 }
 
 void CMonitorDlg::OnCloseButton() {

@@ -1,11 +1,11 @@
-#include "MonitorDlg.h"
+#include "monitor/MonitorDlg.h"
 
-#include "AboutDlg.h"
-#include "AppIcon.h"
-#include "DataExchange.h"
-#include "GatherPace.h"
-#include "MessageBox.h"
-#include "Templates.h"
+#include "comm/GatherPace.h"
+#include "framework/DataExchange.h"
+#include "framework/MessageBox.h"
+#include "monitor/AboutDlg.h"
+#include "res/AppIcon.h"
+#include "res/Templates.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -138,12 +138,13 @@ void CMonitorDlg::ConnectEventMap() {
     connect(selector, &QComboBox::activated, this,
             [this, selector](int index) { m_strPort = selector->itemText(index); });
     // Typed text selects the item it names (in any case), or nothing: OPEN opens what is shown.
-    connect(selector->lineEdit(), &QLineEdit::textEdited, this, [this, selector](const QString& text) {
-        m_strPort = text;
-        const QSignalBlocker quiet(selector);
-        selector->setCurrentIndex(selector->findText(text, Qt::MatchFixedString));
-        selector->setEditText(text);
-    });
+    connect(selector->lineEdit(), &QLineEdit::textEdited, this,
+            [this, selector](const QString& text) {
+                m_strPort = text;
+                const QSignalBlocker quiet(selector);
+                selector->setCurrentIndex(selector->findText(text, Qt::MatchFixedString));
+                selector->setEditText(text);
+            });
 }
 
 bool CMonitorDlg::OnInitDialog() {

@@ -1,12 +1,13 @@
 #pragma once
 
-#include "BeepPlayer.h"
-#include "Comm.h"
-#include "ConnectionFanOut.h"
-#include "SentSettings.h"
-#include "Dialog.h"
-#include "MonitorState.h"
-#include "PortResolver.h"
+#include "comm/Comm.h"
+#include "comm/ConnectionFanOut.h"
+#include "comm/ObservedConnection.h"
+#include "comm/SentSettings.h"
+#include "devices/PortResolver.h"
+#include "framework/Dialog.h"
+#include "monitor/MonitorState.h"
+#include "sound/BeepPlayer.h"
 
 #include "protocol/DeviceCommand.h"
 #include "protocol/LineSettings.h"
@@ -33,7 +34,7 @@ inline constexpr unsigned IDM_ABOUTBOX = 0x0010;
 
 // The monitor window. Its behaviour is split by concern over the monitor/ sources: window
 // (start, end, event map), fonts, connection, frame receiver, commands, trace, refresh, beat.
-class CMonitorDlg : public CDialog, public MonitorState {
+class CMonitorDlg : public CDialog, public MonitorState, public ObservedConnection {
 public:
     // Without a beep player the window plays no sound.
     explicit CMonitorDlg(const PortResolver& ports = {},
@@ -98,8 +99,9 @@ public:
 
     // What the connection sees also goes to these observers (the trends, the recording), in
     // the order they were added.
-    void AddConnectionObserver(ConnectionObserver* observer);
-    void RemoveConnectionObserver(ConnectionObserver* observer);
+    void AddConnectionObserver(ConnectionObserver* observer) override;
+    void RemoveConnectionObserver(ConnectionObserver* observer) override;
+    bool Connected() const override { return m_comm.m_bConnected != 0; }
 
     CComm m_comm;
     QComboBox* m_cbPort = nullptr;
@@ -125,5 +127,5 @@ private:
     // The last averaging and gain commands sent since OPEN.
     SentSettings m_sentSettings;
     ConnectionFanOut m_observers;
-    std::vector<std::uint8_t> m_readBytes;  // the batch's bytes, for the observer
+    std::vector<std::uint8_t> m_readBytes; // the batch's bytes, for the observer
 };

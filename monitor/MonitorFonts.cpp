@@ -1,7 +1,7 @@
-#include "MonitorDlg.h"
+#include "monitor/MonitorDlg.h"
 
-#include "FontFaces.h"
-#include "Templates.h"
+#include "framework/FontFaces.h"
+#include "res/Templates.h"
 
 #include <QColor>
 #include <QPalette>

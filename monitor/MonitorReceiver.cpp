@@ -1,7 +1,7 @@
-#include "FrameReceiverCore.h"
-#include "MonitorDlg.h"
-#include "ProgressPos.h"
-#include "TraceTools.h"
+#include "framework/ProgressPos.h"
+#include "monitor/FrameReceiverCore.h"
+#include "monitor/MonitorDlg.h"
+#include "monitor/TraceTools.h"
 
 // What one receive batch does with each accepted frame at once: the trace steps with the
 // batch's drawing objects, which live for the whole batch, and the bar graph moves.

@@ -1,5 +1,5 @@
-#include "MonitorDlg.h"
-#include "RefreshCore.h"
+#include "monitor/MonitorDlg.h"
+#include "monitor/RefreshCore.h"
 
 void CMonitorDlg::OnTimer(unsigned id) {
     if (id == TIMER_BEAT) {

@@ -29,7 +29,7 @@ struct MonitorState {
     std::uint8_t m_byFlagOk = 0;
     std::uint32_t m_nPi = 0;
     std::uint8_t m_byWaveGain = 0;
-    std::uint8_t m_bNoWaveGain = 0;  // 1: the last settings frame's gain field held no number
+    std::uint8_t m_bNoWaveGain = 0; // 1: the last settings frame's gain field held no number
     std::uint8_t m_byOption = 0;
     std::uint8_t m_byStatus = 0;
     std::uint32_t m_nPulseRate = kNoReading;
@@ -68,11 +68,10 @@ struct MonitorState {
 
     // Once statics of the window's source, zero at the start; they belong to the connection, so
     // two windows in one process never share a counter.
-    std::int32_t m_nScaledWave = 0;  // last scaled wave value, 0..330
-    std::uint8_t m_nSpinState = 0;   // RX STATUS spinner state, 0..3
-    std::uint8_t m_nSpinCount = 0;   // frames since the last spinner step
-    std::uint8_t m_bAltColor = 0;    // trace colour toggle
-    std::uint8_t m_bBlinkOff = 0;    // blink phase; 1 is the blank phase
-    std::uint8_t m_nBlinkCount = 0;  // ticks in the current blink phase
+    std::int32_t m_nScaledWave = 0; // last scaled wave value, 0..330
+    std::uint8_t m_nSpinState = 0;  // RX STATUS spinner state, 0..3
+    std::uint8_t m_nSpinCount = 0;  // frames since the last spinner step
+    std::uint8_t m_bAltColor = 0;   // trace colour toggle
+    std::uint8_t m_bBlinkOff = 0;   // blink phase; 1 is the blank phase
+    std::uint8_t m_nBlinkCount = 0; // ticks in the current blink phase
 };
-

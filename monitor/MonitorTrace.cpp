@@ -1,6 +1,6 @@
-#include "MonitorDlg.h"
-#include "TraceGeometry.h"
-#include "TraceTools.h"
+#include "monitor/MonitorDlg.h"
+#include "monitor/TraceGeometry.h"
+#include "monitor/TraceTools.h"
 
 namespace {
 // What a line drawn with the pen can cover: half the pen's width and its square cap beyond
@@ -21,5 +21,6 @@ void CMonitorDlg::PlotSample(std::optional<std::uint32_t> sample, TraceTools& to
     FillColumn(tools.image, ErasedColumn(step.erase), tools.erasePen.color());
     painter.setPen(tools.tracePen);
     painter.drawLine(step.segment);
-    tools.dirty |= LineBounds(step.erase, tools.erasePen) | LineBounds(step.segment, tools.tracePen);
+    tools.dirty |=
+        LineBounds(step.erase, tools.erasePen) | LineBounds(step.segment, tools.tracePen);
 }

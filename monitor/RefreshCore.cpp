@@ -1,4 +1,4 @@
-#include "RefreshCore.h"
+#include "monitor/RefreshCore.h"
 
 #include "protocol/LinkWatchdog.h"
 #include "protocol/ModuleStatus.h"

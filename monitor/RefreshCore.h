@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MonitorState.h"
+#include "monitor/MonitorState.h"
 
 #include "protocol/FrameLayout.h"
 #include "protocol/LineSettings.h"

@@ -1,4 +1,4 @@
-#include "TraceGeometry.h"
+#include "monitor/TraceGeometry.h"
 
 namespace {
 constexpr double kWaveScale = 0.066;

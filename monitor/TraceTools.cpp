@@ -1,4 +1,4 @@
-#include "TraceTools.h"
+#include "monitor/TraceTools.h"
 
 #include <algorithm>
 

@@ -34,10 +34,10 @@ struct DecodedFrame {
         bool operator==(const Settings&) const = default;
     };
 
-    std::uint8_t type = 0;                // the type character
-    std::optional<std::uint32_t> pleth;   // wave sample
-    std::optional<std::uint32_t> bar;     // bar graph level
-    std::uint8_t status = 0;              // as kept: bits 7 and 2 cleared
+    std::uint8_t type = 0;              // the type character
+    std::optional<std::uint32_t> pleth; // wave sample
+    std::optional<std::uint32_t> bar;   // bar graph level
+    std::uint8_t status = 0;            // as kept: bits 7 and 2 cleared
     bool beat = false;
     std::optional<Readings> readings;
     std::optional<Settings> settings;

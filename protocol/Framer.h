@@ -17,7 +17,8 @@ struct FramerState {
 // Feeds one byte to the framer held in `state` (any type with the members of FramerState);
 // `decode` runs for every frame of exactly 18 bytes, while m_abFrame holds them. STX and ETX
 // are never data: wherever they come, they restart or end a frame.
-template <class State, class Decode> void FeedFramer(State& state, std::uint8_t byte, Decode&& decode) {
+template <class State, class Decode>
+void FeedFramer(State& state, std::uint8_t byte, Decode&& decode) {
     if (state.m_bInFrame == 0) {
         if (byte == kStx) {
             state.m_nFrameLen = 0;

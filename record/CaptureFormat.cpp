@@ -1,4 +1,4 @@
-#include "CaptureFormat.h"
+#include "record/CaptureFormat.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "CsvFormat.h"
+#include "record/CsvFormat.h"
 
 #include <cstdio>
 #include <initializer_list>

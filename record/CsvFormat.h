@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FrameRow.h"
-#include "TrendSecond.h"
+#include "record/FrameRow.h"
+#include "record/TrendSecond.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "FaultHandOver.h"
+#include "record/FaultHandOver.h"
 
 #include <QSocketNotifier>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RecordWriter.h"
+#include "record/RecordWriter.h"
 
 #include <cstdint>
 #include <deque>
@@ -40,7 +40,7 @@ private:
     };
 
     void Keep(std::uint64_t tag, const RecordFault& fault);
-    void Tell();  // event thread, when woken
+    void Tell(); // event thread, when woken
 
     const Handler m_onFault;
     std::mutex m_mutex;

@@ -1,4 +1,4 @@
-#include "FrameDescription.h"
+#include "record/FrameDescription.h"
 
 #include <QString>
 

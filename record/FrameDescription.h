@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FrameRow.h"
+#include "record/FrameRow.h"
 
 #include "protocol/DecodedFrame.h"
 

@@ -1,4 +1,4 @@
-#include "RecordControl.h"
+#include "record/RecordControl.h"
 
 #include <algorithm>
 

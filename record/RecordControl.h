@@ -1,9 +1,9 @@
 #pragma once
 
-#include "ConnectionObserver.h"
-#include "FaultHandOver.h"
-#include "RecordSession.h"
-#include "TrendFeed.h"
+#include "comm/ConnectionObserver.h"
+#include "record/FaultHandOver.h"
+#include "record/RecordSession.h"
+#include "record/TrendFeed.h"
 
 #include <chrono>
 #include <filesystem>
@@ -61,9 +61,9 @@ private:
     bool m_enabled = false;
     TrendFeed* m_feed = nullptr;
     std::unique_ptr<RecordSession> m_session;
-    std::uint64_t m_sessions = 0;  // sessions begun, the running one included
-    std::string m_lastName;        // the running or last session's folder name
-    int m_sameName = 1;            // sessions begun under that name
+    std::uint64_t m_sessions = 0; // sessions begun, the running one included
+    std::string m_lastName;       // the running or last session's folder name
+    int m_sameName = 1;           // sessions begun under that name
     // Ended sessions whose writers may still be finishing; released once they have.
     std::vector<std::unique_ptr<RecordSession>> m_ending;
 };

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FrameRow.h"
-#include "TrendSecond.h"
+#include "record/FrameRow.h"
+#include "record/TrendSecond.h"
 
 #include <chrono>
 #include <cstdint>
@@ -12,7 +12,7 @@
 
 // One read from the port, as the capture keeps it.
 struct CaptureRead {
-    std::chrono::microseconds time{};  // arrival since the connection opened
+    std::chrono::microseconds time{}; // arrival since the connection opened
     std::vector<std::uint8_t> bytes;
 };
 

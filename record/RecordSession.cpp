@@ -1,7 +1,7 @@
-#include "RecordSession.h"
+#include "record/RecordSession.h"
 
-#include "FrameDescription.h"
-#include "TrendExport.h"
+#include "record/FrameDescription.h"
+#include "trends/TrendExport.h"
 
 #include "protocol/ModuleStatus.h"
 
@@ -18,11 +18,11 @@ RecordSession::RecordSession(std::filesystem::path folder, Clock::time_point ope
                              std::size_t capacity)
     : m_opened(opened), m_onTrend(std::move(onTrend)) {
     // The wall clock of the opening, for the signal file's start.
-    const auto wallOpened = std::chrono::system_clock::now() -
-                            std::chrono::duration_cast<std::chrono::system_clock::duration>(
-                                Clock::now() - opened);
-    m_writer = std::make_unique<RecordWriter>(std::move(folder), wallOpened, std::move(onFault),
-                                              capacity);
+    const auto wallOpened =
+        std::chrono::system_clock::now() -
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(Clock::now() - opened);
+    m_writer =
+        std::make_unique<RecordWriter>(std::move(folder), wallOpened, std::move(onFault), capacity);
 }
 
 RecordSession::~RecordSession() {

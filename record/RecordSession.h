@@ -1,10 +1,10 @@
 #pragma once
 
-#include "ConnectionObserver.h"
-#include "RecordWriter.h"
-#include "TrendAggregator.h"
-#include "TrendEvent.h"
-#include "TrendStatistics.h"
+#include "comm/ConnectionObserver.h"
+#include "record/RecordWriter.h"
+#include "record/TrendAggregator.h"
+#include "trends/TrendEvent.h"
+#include "trends/TrendStatistics.h"
 
 #include <chrono>
 #include <cstdint>

@@ -1,11 +1,11 @@
-#include "RecordWriter.h"
+#include "record/RecordWriter.h"
 
-#include "CaptureFormat.h"
-#include "CsvFormat.h"
-#include "ErrorText.h"
-#include "RecordFiles.h"
-#include "SignalFile.h"
-#include "TrendExport.h"
+#include "framework/ErrorText.h"
+#include "record/CaptureFormat.h"
+#include "record/CsvFormat.h"
+#include "record/RecordFiles.h"
+#include "record/SignalFile.h"
+#include "trends/TrendExport.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -23,12 +23,8 @@ struct FileCloser {
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
 // A handler for each kind of record: a kind without one does not compile.
-template <typename... Handlers>
-struct Overloaded : Handlers... {
-    using Handlers::operator()...;
-};
-template <typename... Handlers>
-Overloaded(Handlers...) -> Overloaded<Handlers...>;
+template <typename... Handlers> struct Overloaded : Handlers... { using Handlers::operator()...; };
+template <typename... Handlers> Overloaded(Handlers...) -> Overloaded<Handlers...>;
 
 // One output file; remembers the first error.
 class Output {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RecordItems.h"
+#include "record/RecordItems.h"
 
 #include <atomic>
 #include <chrono>
@@ -14,7 +14,7 @@
 
 // Why a recording stopped before its end.
 struct RecordFault {
-    std::string file;    // the file concerned, or the folder
+    std::string file; // the file concerned, or the folder
     std::string reason;
 };
 

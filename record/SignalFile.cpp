@@ -1,4 +1,4 @@
-#include "SignalFile.h"
+#include "record/SignalFile.h"
 
 #include <edflib.h>
 
@@ -22,7 +22,7 @@ constexpr std::int64_t kMicrosecondsPerOnsetUnit = 100;
 constexpr std::int64_t kSubsecondUnitsPerOnsetUnit = 1000;
 
 struct Annotation {
-    std::int64_t onset = 0;  // 100-microsecond units
+    std::int64_t onset = 0; // 100-microsecond units
     std::string text;
 };
 
@@ -30,7 +30,8 @@ int Reading(const std::optional<std::uint32_t>& value, const SignalDefinition& d
     if (!value) {
         return definition.digitalMinimum;
     }
-    return static_cast<int>(std::min<std::uint32_t>(*value, static_cast<std::uint32_t>(definition.digitalMaximum)));
+    return static_cast<int>(
+        std::min<std::uint32_t>(*value, static_cast<std::uint32_t>(definition.digitalMaximum)));
 }
 
 // Closes the handle whatever happens.
@@ -95,8 +96,8 @@ void SignalRecording::AddFrame(const FrameRow& row) {
     }
     // A frame without a wave sample leaves the wave at its previous height.
     if (row.pleth) {
-        m_lastPleth = static_cast<std::int16_t>(
-            std::min<std::uint32_t>(*row.pleth, static_cast<std::uint32_t>(kSignals[kPleth].digitalMaximum)));
+        m_lastPleth = static_cast<std::int16_t>(std::min<std::uint32_t>(
+            *row.pleth, static_cast<std::uint32_t>(kSignals[kPleth].digitalMaximum)));
     }
     m_pleth.push_back(m_lastPleth);
     if (row.beat) {
@@ -129,16 +130,18 @@ bool SignalRecording::Write(const std::string& path, std::string& error) const {
     const int rate = FrameRate();
     const std::size_t pleth = m_pleth.size();
     const std::size_t records = std::max<std::size_t>(
-        {1, m_seconds.size(), (pleth + static_cast<std::size_t>(rate) - 1) / static_cast<std::size_t>(rate)});
+        {1, m_seconds.size(),
+         (pleth + static_cast<std::size_t>(rate) - 1) / static_cast<std::size_t>(rate)});
 
     std::vector<Annotation> annotations;
     for (const std::uint64_t frame : m_beatFrames) {
-        annotations.push_back({static_cast<std::int64_t>(frame) * kOnsetUnitsPerSecond / rate, kBeatText});
+        annotations.push_back(
+            {static_cast<std::int64_t>(frame) * kOnsetUnitsPerSecond / rate, kBeatText});
     }
     for (const RecordEvent& event : m_events) {
-        const std::int64_t onset = event.frame
-                                       ? static_cast<std::int64_t>(*event.frame) * kOnsetUnitsPerSecond / rate
-                                       : event.time.count() / kMicrosecondsPerOnsetUnit;
+        const std::int64_t onset =
+            event.frame ? static_cast<std::int64_t>(*event.frame) * kOnsetUnitsPerSecond / rate
+                        : event.time.count() / kMicrosecondsPerOnsetUnit;
         annotations.push_back({onset, event.text});
     }
     std::stable_sort(annotations.begin(), annotations.end(),

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "FrameRow.h"
-#include "RecordItems.h"
-#include "TrendSecond.h"
+#include "record/FrameRow.h"
+#include "record/RecordItems.h"
+#include "record/TrendSecond.h"
 
 #include <array>
 #include <chrono>
@@ -29,7 +29,7 @@ namespace edf {
 struct SignalDefinition {
     const char* label;
     const char* dimension;
-    int digitalMinimum;  // also the value for "no reading"
+    int digitalMinimum; // also the value for "no reading"
     int digitalMaximum;
     double physicalMinimum;
     double physicalMaximum;

@@ -1,8 +1,9 @@
-#include "TrendAggregator.h"
+#include "record/TrendAggregator.h"
 
 namespace {
 std::uint32_t SecondOf(std::chrono::microseconds time) {
-    return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::seconds>(time).count());
+    return static_cast<std::uint32_t>(
+        std::chrono::duration_cast<std::chrono::seconds>(time).count());
 }
 } // namespace
 

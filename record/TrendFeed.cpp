@@ -1,6 +1,6 @@
-#include "TrendFeed.h"
+#include "record/TrendFeed.h"
 
-#include "FrameDescription.h"
+#include "record/FrameDescription.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ConnectionObserver.h"
-#include "TrendAggregator.h"
-#include "TrendCore.h"
+#include "comm/ConnectionObserver.h"
+#include "record/TrendAggregator.h"
+#include "trends/TrendCore.h"
 
 #include <QTimer>
 

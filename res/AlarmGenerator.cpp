@@ -1,8 +1,8 @@
 // Writes the alarm tone: one burst of three pulses, the pattern of a medium-priority alarm.
 // Each pulse is a harmonic-rich tone (a fundamental and four overtones falling as 1/k), lower
 // and longer than the beat beep so the two are never confused.
-#include "AlarmTone.h"
-#include "WaveWriter.h"
+#include "res/AlarmTone.h"
+#include "res/WaveWriter.h"
 
 #include <algorithm>
 #include <cmath>

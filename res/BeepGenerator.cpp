@@ -1,5 +1,5 @@
 // Writes the monitor's beep: a short mono tone that fades in and out without a click.
-#include "WaveWriter.h"
+#include "res/WaveWriter.h"
 
 #include <cmath>
 #include <cstdio>

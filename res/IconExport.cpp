@@ -1,6 +1,6 @@
 // Writes the window icon's picture as PNG files for the desktop:
 // orteva-icon-export DIRECTORY SIZE... writes DIRECTORY/orteva-dazi-SIZE.png for each size.
-#include "AppIcon.h"
+#include "res/AppIcon.h"
 
 #include <QDir>
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "Templates.h"
+#include "res/Templates.h"
 
 #include <array>
 
@@ -13,7 +13,8 @@ constexpr std::array<ControlSpec, 37> kMonitorControls{{
     {kNoId, ControlKind::GroupBox, nullptr, 7, 7, 510, 170, StyleSunken},
     {kNoId, ControlKind::GroupBox, nullptr, 7, 183, 430, 160, StyleClientEdge},
     {IDC_BAR, ControlKind::PushButton, "BAR", 415, 190, 20, 21, kTab},
-    {IDC_PROGRESS_BAR, ControlKind::ProgressBar, nullptr, 414, 212, 21, 129, StyleVertical | StyleBorder},
+    {IDC_PROGRESS_BAR, ControlKind::ProgressBar, nullptr, 414, 212, 21, 129,
+     StyleVertical | StyleBorder},
     {kNoId, ControlKind::GroupBox, "SPO2", 13, 193, 117, 70, StyleNone},
     {IDC_SPO2, ControlKind::StaticText, "Static", 17, 201, 109, 57, kSunkenStatic},
     {kNoId, ControlKind::GroupBox, "HEARTRATE", 13, 269, 116, 68, StyleNone},
@@ -48,8 +49,8 @@ constexpr std::array<ControlSpec, 37> kMonitorControls{{
     {IDC_RR_INTERVAL, ControlKind::StaticText, "Static", 138, 278, 77, 56, kStatic},
 }};
 
-constexpr std::array<const char*, 10> kPortItems{
-    "SELECT PORT", "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8", "COM9"};
+constexpr std::array<const char*, 10> kPortItems{"SELECT PORT", "COM1", "COM2", "COM3", "COM4",
+                                                 "COM5",        "COM6", "COM7", "COM8", "COM9"};
 constexpr std::array<ComboItems, 1> kMonitorComboItems{{{IDC_PORT, kPortItems}}};
 
 constexpr std::array<ControlSpec, 4> kAboutControls{{
@@ -62,12 +63,13 @@ constexpr std::array<ControlSpec, 4> kAboutControls{{
 
 const DialogTemplate& MonitorDialogTemplate() {
     static const DialogTemplate tmpl{IDD_MONITOR_DIALOG, "ORTEVA DAZI(Ver 1.00)", 524, 350, 12,
-                                     kMonitorControls, kMonitorComboItems};
+                                     kMonitorControls,   kMonitorComboItems};
     return tmpl;
 }
 
 const DialogTemplate& AboutDialogTemplate() {
-    static const DialogTemplate tmpl{IDD_ABOUTBOX, "ORTEVA DAZI 정보", 235, 55, 9, kAboutControls, {}};
+    static const DialogTemplate tmpl{
+        IDD_ABOUTBOX, "ORTEVA DAZI 정보", 235, 55, 9, kAboutControls, {}};
     return tmpl;
 }
 

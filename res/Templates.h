@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DialogTemplate.h"
+#include "framework/DialogTemplate.h"
 
 // Resource ids.
 inline constexpr int IDD_ABOUTBOX = 100;

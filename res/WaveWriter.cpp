@@ -1,4 +1,4 @@
-#include "WaveWriter.h"
+#include "res/WaveWriter.h"
 
 #include <algorithm>
 #include <cmath>

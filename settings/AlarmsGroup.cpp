@@ -1,4 +1,4 @@
-#include "AlarmsGroup.h"
+#include "settings/AlarmsGroup.h"
 
 #include <QSettings>
 

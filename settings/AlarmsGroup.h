@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AlarmSettings.h"
+#include "trends/AlarmSettings.h"
 
 #include <QStringList>
 

@@ -1,7 +1,7 @@
-#include "Settings.h"
+#include "settings/Settings.h"
 
-#include "AlarmsGroup.h"
-#include "PortNames.h"
+#include "devices/PortNames.h"
+#include "settings/AlarmsGroup.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -21,7 +21,8 @@ QString Problem(const QString& path, const QString& what) {
 }
 
 QString Ignored(const QString& path, const QString& group, const QString& key, const char* why) {
-    return Problem(path, QStringLiteral("ignoring [%1] %2: %3").arg(group, key, QLatin1String(why)));
+    return Problem(path,
+                   QStringLiteral("ignoring [%1] %2: %3").arg(group, key, QLatin1String(why)));
 }
 
 void ReadPorts(QSettings& file, LoadedSettings& loaded) {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AlarmSettings.h"
-#include "PortMap.h"
+#include "devices/PortMap.h"
+#include "trends/AlarmSettings.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
-#include "AlsaBeepPlayer.h"
+#include "sound/AlsaBeepPlayer.h"
 
-#include "WaveFile.h"
+#include "sound/WaveFile.h"
 
 #include <QCoreApplication>
 

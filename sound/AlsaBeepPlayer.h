@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BeepPlayer.h"
+#include "sound/BeepPlayer.h"
 
 #include <atomic>
 #include <condition_variable>

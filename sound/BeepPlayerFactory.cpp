@@ -1,6 +1,6 @@
-#include "BeepPlayerFactory.h"
+#include "sound/BeepPlayerFactory.h"
 
-#include "AlsaBeepPlayer.h"
+#include "sound/AlsaBeepPlayer.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "Alarm.h"
+#include "trends/Alarm.h"
 
 QString AlarmName(Alarm alarm) {
     switch (alarm) {

@@ -1,6 +1,6 @@
-#include "AlarmSound.h"
+#include "trends/AlarmSound.h"
 
-#include "BeepPlayer.h"
+#include "sound/BeepPlayer.h"
 
 #include <utility>
 

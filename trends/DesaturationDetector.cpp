@@ -1,4 +1,4 @@
-#include "DesaturationDetector.h"
+#include "trends/DesaturationDetector.h"
 
 #include <algorithm>
 #include <utility>

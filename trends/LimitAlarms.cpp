@@ -1,4 +1,4 @@
-#include "LimitAlarms.h"
+#include "trends/LimitAlarms.h"
 
 #include "protocol/FrameLayout.h"
 

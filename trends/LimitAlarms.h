@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Alarm.h"
-#include "AlarmSettings.h"
-#include "SecondReadings.h"
+#include "trends/Alarm.h"
+#include "trends/AlarmSettings.h"
+#include "trends/SecondReadings.h"
 
 #include <array>
 #include <optional>

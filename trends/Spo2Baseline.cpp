@@ -1,4 +1,4 @@
-#include "Spo2Baseline.h"
+#include "trends/Spo2Baseline.h"
 
 std::optional<double> Spo2Baseline::At(double seconds) {
     while (!m_readings.empty() && m_readings.front().first < seconds - kBaselineWindowSeconds) {

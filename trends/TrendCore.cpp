@@ -1,4 +1,4 @@
-#include "TrendCore.h"
+#include "trends/TrendCore.h"
 
 TrendCore::TrendCore(const AlarmSettings& settings, QObject* parent)
     : QObject(parent), m_settings(settings), m_alarms(settings) {}

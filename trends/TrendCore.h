@@ -1,13 +1,13 @@
 #pragma once
 
-#include "Alarm.h"
-#include "AlarmSettings.h"
-#include "DesaturationDetector.h"
-#include "LimitAlarms.h"
-#include "SecondReadings.h"
-#include "Spo2Baseline.h"
-#include "TrendEvent.h"
-#include "TrendStatistics.h"
+#include "trends/Alarm.h"
+#include "trends/AlarmSettings.h"
+#include "trends/DesaturationDetector.h"
+#include "trends/LimitAlarms.h"
+#include "trends/SecondReadings.h"
+#include "trends/Spo2Baseline.h"
+#include "trends/TrendEvent.h"
+#include "trends/TrendStatistics.h"
 
 #include <QObject>
 

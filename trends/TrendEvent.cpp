@@ -1,7 +1,7 @@
-#include "TrendEvent.h"
+#include "trends/TrendEvent.h"
 
-#include "DesaturationDetector.h"
-#include "LimitAlarms.h"
+#include "trends/DesaturationDetector.h"
+#include "trends/LimitAlarms.h"
 
 namespace {
 struct LimitText {
@@ -44,8 +44,8 @@ QString EventKindText(const TrendEvent& event) {
 TrendEvent DesaturationEvent(const Desaturation& desaturation) {
     TrendEvent event;
     event.seconds = desaturation.start;
-    event.kind = desaturation.depth == 3 ? TrendEventKind::Desaturation3
-                                         : TrendEventKind::Desaturation4;
+    event.kind =
+        desaturation.depth == 3 ? TrendEventKind::Desaturation3 : TrendEventKind::Desaturation4;
     event.value = desaturation.nadir;
     // Texts stay within the 40 characters the signal file's annotations keep.
     event.text = QStringLiteral("%1% desat: %2% to %3% for %4 s")

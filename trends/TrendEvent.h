@@ -1,24 +1,24 @@
 #pragma once
 
-#include "Alarm.h"
+#include "trends/Alarm.h"
 
 #include <QString>
 
 #include <optional>
 
 enum class TrendEventKind {
-    Desaturation3,  // SpO2 at least 3 points below its baseline
-    Desaturation4,  // at least 4 points below
+    Desaturation3, // SpO2 at least 3 points below its baseline
+    Desaturation4, // at least 4 points below
     AlarmRaised,
     AlarmCleared,
 };
 
 // One line of the event list and of events.csv: a desaturation, or an alarm raised or cleared.
 struct TrendEvent {
-    double seconds = 0.0;        // since the connection was opened; a desaturation's start
+    double seconds = 0.0; // since the connection was opened; a desaturation's start
     TrendEventKind kind = TrendEventKind::Desaturation3;
     Alarm alarm = Alarm::Spo2Low; // the alarm raised or cleared; left as it is by a desaturation
-    std::optional<double> value; // lowest SpO2 of a desaturation; the reading of an alarm
+    std::optional<double> value;  // lowest SpO2 of a desaturation; the reading of an alarm
     QString text;
     bool operator==(const TrendEvent&) const = default;
 };

@@ -1,4 +1,4 @@
-#include "TrendExport.h"
+#include "trends/TrendExport.h"
 
 #include <QJsonObject>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TrendEvent.h"
-#include "TrendStatistics.h"
+#include "trends/TrendEvent.h"
+#include "trends/TrendStatistics.h"
 
 #include <QJsonDocument>
 #include <QString>

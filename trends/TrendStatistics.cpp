@@ -1,4 +1,4 @@
-#include "TrendStatistics.h"
+#include "trends/TrendStatistics.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SecondReadings.h"
+#include "trends/SecondReadings.h"
 
 #include <optional>
 

@@ -1,6 +1,6 @@
-#include "PortsDialog.h"
+#include "devices/ui/PortsDialog.h"
 
-#include "PortNames.h"
+#include "devices/PortNames.h"
 
 #include <QDir>
 #include <QHBoxLayout>

@@ -1,11 +1,10 @@
-#include "PortsItem.h"
+#include "devices/ui/PortsItem.h"
 
-#include "PortsDialog.h"
+#include "devices/ui/PortsDialog.h"
 
 #include <QAction>
 
-PortsItem::PortsItem(QWidget& window, PortResolver ports, Settings& settings,
-                     QString settingsPath)
+PortsItem::PortsItem(QWidget& window, PortResolver ports, Settings& settings, QString settingsPath)
     : m_window(window), m_ports(std::move(ports)), m_settings(settings),
       m_settingsPath(std::move(settingsPath)) {
     m_action = new QAction(QStringLiteral("Ports..."), this);

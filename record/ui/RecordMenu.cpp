@@ -1,7 +1,7 @@
-#include "RecordMenu.h"
+#include "record/ui/RecordMenu.h"
 
-#include "MessageBox.h"
-#include "MonitorDlg.h"
+#include "comm/ObservedConnection.h"
+#include "framework/MessageBox.h"
 
 #include <QAction>
 #include <QStandardPaths>
@@ -9,10 +9,9 @@
 #include <cerrno>
 #include <cstdio>
 
-RecordMenu::RecordMenu(CMonitorDlg& window, std::filesystem::path folder, bool recordNow,
+RecordMenu::RecordMenu(ObservedConnection& connection, std::filesystem::path folder, bool recordNow,
                        TrendFeed* trends)
-    : m_window(window),
-      m_control([this](const RecordFault& fault) { OnFault(fault); }) {
+    : m_connection(connection), m_control([this](const RecordFault& fault) { OnFault(fault); }) {
     m_control.SetFolder(std::move(folder));
     if (trends != nullptr) {
         m_control.FollowTrends(*trends);
@@ -21,12 +20,12 @@ RecordMenu::RecordMenu(CMonitorDlg& window, std::filesystem::path folder, bool r
     m_action->setCheckable(true);
     m_action->setShortcut(QKeySequence(Qt::ALT | Qt::Key_R));
     connect(m_action, &QAction::toggled, this, &RecordMenu::OnToggled);
-    window.AddConnectionObserver(&m_control);
+    connection.AddConnectionObserver(&m_control);
     m_action->setChecked(recordNow);
 }
 
 RecordMenu::~RecordMenu() {
-    m_window.RemoveConnectionObserver(&m_control);
+    m_connection.RemoveConnectionObserver(&m_control);
 }
 
 std::filesystem::path RecordMenu::DefaultFolder() {
@@ -35,7 +34,7 @@ std::filesystem::path RecordMenu::DefaultFolder() {
 }
 
 void RecordMenu::OnToggled(bool on) {
-    m_control.SetEnabled(on, m_window.m_comm.m_bConnected != 0, RecordControl::Clock::now());
+    m_control.SetEnabled(on, m_connection.Connected(), RecordControl::Clock::now());
 }
 
 void RecordMenu::OnFault(const RecordFault& fault) {
@@ -44,6 +43,7 @@ void RecordMenu::OnFault(const RecordFault& fault) {
     // The control has turned recording off; the item follows without starting it again.
     const QSignalBlocker quiet(m_action);
     m_action->setChecked(m_control.Enabled());
-    AfxMessageBox(QStringLiteral("Recording stopped: %1: %2")
-                      .arg(QString::fromStdString(fault.file), QString::fromStdString(fault.reason)));
+    AfxMessageBox(
+        QStringLiteral("Recording stopped: %1: %2")
+            .arg(QString::fromStdString(fault.file), QString::fromStdString(fault.reason)));
 }

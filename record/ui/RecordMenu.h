@@ -1,13 +1,13 @@
 #pragma once
 
-#include "RecordControl.h"
+#include "record/RecordControl.h"
 
 #include <QObject>
 
 #include <filesystem>
 #include <optional>
 
-class CMonitorDlg;
+class ObservedConnection;
 class QAction;
 
 // The window's "Record" item (context menu, Alt+R): turns the recording on and off, and tells
@@ -16,7 +16,7 @@ class RecordMenu : public QObject {
 public:
     // Records into `folder`, from the start when `recordNow`; with `trends`, each recording
     // also keeps their events and statistics (see RecordControl::FollowTrends).
-    RecordMenu(CMonitorDlg& window, std::filesystem::path folder, bool recordNow,
+    RecordMenu(ObservedConnection& connection, std::filesystem::path folder, bool recordNow,
                TrendFeed* trends = nullptr);
     ~RecordMenu() override;
 
@@ -30,7 +30,7 @@ private:
     void OnToggled(bool on);
     void OnFault(const RecordFault& fault);
 
-    CMonitorDlg& m_window;
+    ObservedConnection& m_connection;
     RecordControl m_control;
     QAction* m_action = nullptr;
 };

@@ -1,7 +1,7 @@
 #include "CommTestPeer.h"
 #include "CommTestSupport.h"
-#include "GatherPace.h"
 #include "Pty.h"
+#include "comm/GatherPace.h"
 
 #include <QAbstractEventDispatcher>
 #include <QDir>
@@ -84,7 +84,9 @@ protected:
         return true;
     }
     // Lets the event thread run for a while, dispatching whatever is posted.
-    static void Spin(std::chrono::milliseconds time) { QTest::qWait(static_cast<int>(time.count())); }
+    static void Spin(std::chrono::milliseconds time) {
+        QTest::qWait(static_cast<int>(time.count()));
+    }
 
     Pty pty;
     CComm comm;
@@ -111,7 +113,8 @@ std::chrono::milliseconds TimedClose(CComm& comm) {
 
 // CPU ticks (user + system) the thread of that name has used so far; -1 when there is none.
 long ThreadCpuTicks(const std::string& name) {
-    for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    for (const QString& task :
+         QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         std::ifstream commFile("/proc/self/task/" + task.toStdString() + "/comm");
         std::string threadName;
         std::getline(commFile, threadName);
@@ -150,7 +153,8 @@ TEST_F(ChannelTest, OpenSetsTheLineRaw38400EightNoneOneWithoutFlowControl) {
     EXPECT_EQ(settings.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
     EXPECT_EQ(settings.c_cflag & (PARENB | CSTOPB | CRTSCTS), 0u);
     EXPECT_EQ(settings.c_cflag & (CLOCAL | CREAD), static_cast<tcflag_t>(CLOCAL | CREAD));
-    EXPECT_EQ(settings.c_iflag & (IXON | IXOFF | IXANY | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT), 0u);
+    EXPECT_EQ(settings.c_iflag & (IXON | IXOFF | IXANY | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT),
+              0u);
     EXPECT_EQ(settings.c_oflag & OPOST, 0u);
     EXPECT_EQ(settings.c_lflag & (ICANON | ECHO | ECHONL | ISIG | IEXTEN), 0u);
 }
@@ -160,7 +164,8 @@ TEST_F(ChannelTest, StoredLineParametersOtherThanPortAndBaudRateAreNotApplied) {
         std::uint8_t byteSize, parity, stopBits;
     };
     for (const Case c : {Case{7, 0, 0}, Case{8, 2, 0}, Case{8, 0, 2}, Case{5, 1, 1}}) {
-        SCOPED_TRACE(testing::Message() << int(c.byteSize) << ' ' << int(c.parity) << ' ' << int(c.stopBits));
+        SCOPED_TRACE(testing::Message()
+                     << int(c.byteSize) << ' ' << int(c.parity) << ' ' << int(c.stopBits));
         ASSERT_EQ(Open(1, 38400, c.byteSize, c.parity, c.stopBits), 1);
         const termios settings = pty.SlaveTermios();
         EXPECT_EQ(settings.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
@@ -347,7 +352,10 @@ TEST_F(ChannelTest, AfterAHangUpTheReaderIdles) {
     EXPECT_LE(used, 2) << "ticks of " << sysconf(_SC_CLK_TCK);
 
     EXPECT_EQ(comm.m_bConnected, 1u);
-    EXPECT_EQ(comm.WritePort(reinterpret_cast<const std::uint8_t*>("\x02" "A1234\x03"), 7), 0);
+    EXPECT_EQ(comm.WritePort(reinterpret_cast<const std::uint8_t*>("\x02"
+                                                                   "A1234\x03"),
+                             7),
+              0);
     EXPECT_LT(TimedClose(comm), kCloseBound);
 }
 
@@ -393,9 +401,8 @@ TEST_F(ChannelTest, ResetRingEmptiesTheCounts) {
 
 TEST_F(ChannelTest, AReaderWithoutItsWakeUpEventSaysSoAndReceivesNothing) {
     QStringList boxes;
-    comm.SetFailureReport([&](const QString& text, const QString& caption) {
-        boxes << caption + u'|' + text;
-    });
+    comm.SetFailureReport(
+        [&](const QString& text, const QString& caption) { boxes << caption + u'|' + text; });
 
     // Leave exactly one free descriptor: the port takes it, the reader's event finds none.
     // Nothing but the channel runs meanwhile (a sanitizer's checks may need descriptors too).
@@ -437,7 +444,7 @@ TEST_F(ChannelTest, CloseFromWithinTheHandlingOfABatchIsPromptToo) {
 
 TEST_F(ChannelTest, AFloodedLineLosesNothing) {
     ASSERT_EQ(Open(), 1);
-    constexpr std::size_t kBytes = 1 << 20;  // 27 s of a fully loaded line at 38400 baud
+    constexpr std::size_t kBytes = 1 << 20; // 27 s of a fully loaded line at 38400 baud
     std::vector<std::uint8_t> stream(kBytes);
     for (std::size_t i = 0; i < kBytes; ++i) {
         stream[i] = static_cast<std::uint8_t>(i * 31 + i / 251);
@@ -454,7 +461,7 @@ TEST_F(ChannelTest, AFloodedLineLosesNothing) {
 }
 
 TEST_F(ChannelTest, AFramePacedStreamIsHandedOverAFewFramesAtATime) {
-    comm.SetMaxPause(GatherPace::kScreenPause);  // as the monitor window has it
+    comm.SetMaxPause(GatherPace::kScreenPause); // as the monitor window has it
     ASSERT_EQ(Open(), 1);
     // A second of the module's stream: a 20-byte frame every 5 ms. Handed over as it came, it
     // would take some 200 batches, each waking both threads.
@@ -499,7 +506,7 @@ TEST_F(ChannelTest, ExclusiveUseEndsWithThePortWhateverEndsIt) {
     comm.Close();
     EXPECT_EQ(exclusive(), 0) << "after Close";
 
-    EXPECT_EQ(Open(1, 12345), 0);  // a rate the line refuses, after the port was taken
+    EXPECT_EQ(Open(1, 12345), 0); // a rate the line refuses, after the port was taken
     EXPECT_EQ(exclusive(), 0) << "after a refused set-up";
 
     CommTestPeer::FailReaderStart(comm);

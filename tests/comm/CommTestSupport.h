@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Comm.h"
-#include "PortResolver.h"
 #include "StderrCapture.h"
-#include "WindowMessage.h"
+#include "comm/Comm.h"
+#include "devices/PortResolver.h"
+#include "framework/WindowMessage.h"
 
 #include <QObject>
 #include <QString>
@@ -36,7 +36,7 @@ public:
     explicit Receiver(CComm& comm) : m_comm(comm) {}
 
     std::vector<Batch> batches;
-    int refused = 0;  // messages whose hand-over had been aborted
+    int refused = 0; // messages whose hand-over had been aborted
     // Runs once, inside the handling of the next batch: the reader is certainly waiting in its
     // hand-over meanwhile, so whatever the line delivers now queues up for its next read.
     std::function<void()> duringNextBatch;

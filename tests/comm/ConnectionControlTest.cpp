@@ -1,8 +1,8 @@
 #include "CommTestSupport.h"
-#include "MessageBox.h"
-#include "MonitorDlg.h"
 #include "Pty.h"
-#include "Templates.h"
+#include "framework/MessageBox.h"
+#include "monitor/MonitorDlg.h"
+#include "res/Templates.h"
 
 #include <QAction>
 #include <QApplication>
@@ -134,8 +134,9 @@ TEST_F(ConnectionTest, ClosedOpenOfAMissingPortFailsAndLeavesTheTraceAlone) {
         const char* message;
         const char* stderrWord;
     };
-    for (const Case c : {Case{3, "Com_Port 3 Open Fail\n/dev/orteva-no-such-port", "/dev/orteva-no-such-port"},
-                         Case{255, "Com_Port 255 Open Fail\nNo device is mapped to TELNET.", "TELNET"}}) {
+    for (const Case c :
+         {Case{3, "Com_Port 3 Open Fail\n/dev/orteva-no-such-port", "/dev/orteva-no-such-port"},
+          Case{255, "Com_Port 255 Open Fail\nNo device is mapped to TELNET.", "TELNET"}}) {
         SCOPED_TRACE(int(c.port));
         boxes.clear();
         dlg->m_byPort = c.port;
@@ -267,8 +268,9 @@ TEST_F(ConnectionTest, ASecondSetUpOfTheWindowConnectsEveryHandlerOnce) {
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'|').toStdString();
     EXPECT_EQ(dlg->m_comm.m_bConnected, 1u);
     const QString about = LoadResourceString(IDS_ABOUTBOX);
-    const auto items = std::count_if(dlg->actions().cbegin(), dlg->actions().cend(),
-                                     [&](const QAction* action) { return action->text() == about; });
+    const auto items =
+        std::count_if(dlg->actions().cbegin(), dlg->actions().cend(),
+                      [&](const QAction* action) { return action->text() == about; });
     EXPECT_EQ(items, 1);
 }
 

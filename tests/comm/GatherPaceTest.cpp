@@ -1,4 +1,4 @@
-#include "GatherPace.h"
+#include "comm/GatherPace.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +14,8 @@ constexpr std::uint32_t kBuffer = 1024;
 struct SteadyLine {
     double bytesPerSecond;
     std::chrono::microseconds maxPause;
-    std::chrono::microseconds longestPause{};  // over the reads after the first cycles
-    std::uint64_t mostQueued = 0;              // the same
+    std::chrono::microseconds longestPause{}; // over the reads after the first cycles
+    std::uint64_t mostQueued = 0;             // the same
 
     void Run(int reads) {
         GatherPace pace(kBuffer, maxPause);

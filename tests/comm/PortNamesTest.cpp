@@ -1,8 +1,8 @@
 #include "CommTestSupport.h"
-#include "CommandLine.h"
 #include "FoundDevices.h"
-#include "PortResolver.h"
-#include "Version.h"
+#include "app/CommandLine.h"
+#include "devices/PortResolver.h"
+#include "version/Version.h"
 
 #include <QDir>
 #include <QFile>

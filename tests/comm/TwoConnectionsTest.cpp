@@ -1,6 +1,6 @@
 #include "CommTestSupport.h"
-#include "ModuleConnection.h"
 #include "Pty.h"
+#include "comm/ModuleConnection.h"
 
 #include <QTest>
 

@@ -1,8 +1,8 @@
 // The window's context menu as the application fills it: its own About item, then each
 // feature's item, with their texts and Alt keys.
-#include "MonitorDlg.h"
-#include "Templates.h"
-#include "WindowCompanions.h"
+#include "app/WindowCompanions.h"
+#include "monitor/MonitorDlg.h"
+#include "res/Templates.h"
 
 #include <QAction>
 #include <QTemporaryDir>
@@ -16,10 +16,9 @@ TEST(ContextMenu, AboutPortsTrendsAndRecordComeInThisOrderWithTheirAltKeys) {
     ports.SetDeviceFinder([] { return std::vector<FoundDevice>{}; });
     Settings settings;
     CMonitorDlg dlg(ports);
-    const WindowCompanions companions(dlg, ports, settings,
-                                      home.filePath(QStringLiteral("orteva-dazi.conf")),
-                                      home.filePath(QStringLiteral("recordings")).toStdString(),
-                                      false, nullptr);
+    const WindowCompanions companions(
+        dlg, ports, settings, home.filePath(QStringLiteral("orteva-dazi.conf")),
+        home.filePath(QStringLiteral("recordings")).toStdString(), false, nullptr);
 
     QStringList texts;
     QList<QKeySequence> keys;
@@ -29,8 +28,7 @@ TEST(ContextMenu, AboutPortsTrendsAndRecordComeInThisOrderWithTheirAltKeys) {
     }
     EXPECT_EQ(texts, (QStringList{LoadResourceString(IDS_ABOUTBOX), QStringLiteral("Ports..."),
                                   QStringLiteral("Trends..."), QStringLiteral("&Record")}));
-    EXPECT_EQ(keys, (QList<QKeySequence>{QKeySequence(Qt::ALT | Qt::Key_A),
-                                         QKeySequence(Qt::ALT | Qt::Key_P),
-                                         QKeySequence(Qt::ALT | Qt::Key_T),
-                                         QKeySequence(Qt::ALT | Qt::Key_R)}));
+    EXPECT_EQ(keys, (QList<QKeySequence>{
+                        QKeySequence(Qt::ALT | Qt::Key_A), QKeySequence(Qt::ALT | Qt::Key_P),
+                        QKeySequence(Qt::ALT | Qt::Key_T), QKeySequence(Qt::ALT | Qt::Key_R)}));
 }

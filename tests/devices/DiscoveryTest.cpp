@@ -1,4 +1,4 @@
-#include "PortDiscovery.h"
+#include "devices/PortDiscovery.h"
 
 #include <QDir>
 #include <QFile>

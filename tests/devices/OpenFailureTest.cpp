@@ -1,4 +1,4 @@
-#include "OpenFailure.h"
+#include "devices/OpenFailure.h"
 #include "Pty.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
+#include "devices/PortMap.h"
 #include "FoundDevices.h"
-#include "PortMap.h"
 
 #include <gtest/gtest.h>
 

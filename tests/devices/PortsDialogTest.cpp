@@ -1,6 +1,6 @@
-#include "PortsDialog.h"
+#include "devices/ui/PortsDialog.h"
 #include "FoundDevices.h"
-#include "Settings.h"
+#include "settings/Settings.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,6 +1,6 @@
-#include "MonitorDlg.h"
-#include "PortsItem.h"
-#include "Templates.h"
+#include "devices/ui/PortsItem.h"
+#include "monitor/MonitorDlg.h"
+#include "res/Templates.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,11 +1,11 @@
 // The Trends... item on the monitor window: one Trends window, limits saved into the settings
 // file, and the alarm tone on its own player.
-#include "MonitorDlg.h"
-#include "PortsItem.h"
-#include "Templates.h"
-#include "TrendCore.h"
-#include "TrendsItem.h"
-#include "TrendsWindow.h"
+#include "trends/ui/TrendsItem.h"
+#include "devices/ui/PortsItem.h"
+#include "monitor/MonitorDlg.h"
+#include "res/Templates.h"
+#include "trends/TrendCore.h"
+#include "trends/ui/TrendsWindow.h"
 
 #include <QAbstractButton>
 #include <QAction>

@@ -1,7 +1,7 @@
 // The settings file as the monitor reads it at start: a hand-written [ports] entry takes COM1 to
 // the simulated module.
 #include "LiveMonitor.h"
-#include "Settings.h"
+#include "settings/Settings.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,8 +26,8 @@ TEST_F(LiveMonitorTest, AHandWrittenSettingsFileMapsCom1ToTheModule) {
     PortResolver ports;
     ports.SetDeviceFinder([] { return std::vector<FoundDevice>{}; });
     ports.SetSavedMappings(settings.ports);
-    dlg = std::make_unique<CountingMonitor>(
-        ports, std::make_unique<CountingBeepPlayer>(beepRequests));
+    dlg = std::make_unique<CountingMonitor>(ports,
+                                            std::make_unique<CountingBeepPlayer>(beepRequests));
     dlg->Create();
 
     Click(IDC_OPEN);

@@ -2,8 +2,8 @@
 // clicks while the module floods the line.
 #include "LiveMonitor.h"
 #include "Pty.h"
-#include "SimModule.h"
 #include "StderrCapture.h"
+#include "tools/sim/SimModule.h"
 
 #include <QFile>
 #include <QTimer>
@@ -183,7 +183,7 @@ TEST_F(LiveMonitorTest, AfterAReplugTheSameDeviceOpensAgainAsTheUserLeftIt) {
 
     for (int replug = 0; replug < 2; ++replug) {
         SCOPED_TRACE(replug);
-        sim->Kill(SIGKILL);  // unplugged
+        sim->Kill(SIGKILL); // unplugged
         EXPECT_TRUE(WaitFor([&] { return Text(IDC_RX_STATUS) == "Err"; }));
         EXPECT_TRUE(dlg->m_comm.m_bConnected);
         // Nothing reads meanwhile: the port was given up and the reader ended.
@@ -191,7 +191,7 @@ TEST_F(LiveMonitorTest, AfterAReplugTheSameDeviceOpensAgainAsTheUserLeftIt) {
             return CommTestPeer::State(dlg->m_comm) == CommTestPeer::ReaderState::Stopped;
         }));
 
-        StartSim({"--spo2", replug == 0 ? "93" : "94"});  // plugged in again
+        StartSim({"--spo2", replug == 0 ? "93" : "94"}); // plugged in again
         const auto back = std::chrono::steady_clock::now();
         ASSERT_TRUE(WaitFor([&] { return Text(IDC_SPO2) == (replug == 0 ? "93" : "94"); }));
         // A behaviour, not a speed goal: readings within a second of the device, with margin.

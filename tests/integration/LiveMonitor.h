@@ -3,12 +3,12 @@
 // The real monitor window with the real serial channel, opened on the simulator's
 // pseudo-terminal. The window runs on the offscreen platform; warning boxes are captured.
 
-#include "BeepPlayer.h"
 #include "CountingMonitor.h"
-#include "MessageBox.h"
-#include "MonitorDlg.h"
 #include "SimProcess.h"
-#include "Templates.h"
+#include "framework/MessageBox.h"
+#include "monitor/MonitorDlg.h"
+#include "res/Templates.h"
+#include "sound/BeepPlayer.h"
 
 #include <QLabel>
 #include <QStringList>
@@ -71,8 +71,8 @@ protected:
         PortResolver ports;
         ports.AddMapping(QStringLiteral("COM1=%1").arg(
             QString::fromStdString(device.empty() ? LinkPath() : device)));
-        dlg = std::make_unique<CountingMonitor>(
-            ports, std::make_unique<CountingBeepPlayer>(beepRequests));
+        dlg = std::make_unique<CountingMonitor>(ports,
+                                                std::make_unique<CountingBeepPlayer>(beepRequests));
         dlg->Create();
     }
 

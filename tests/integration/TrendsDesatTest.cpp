@@ -1,11 +1,11 @@
 // The desat scenario through the window with the trends and the recording the program sets beside
 // it: the Trends window shows the alarm and the events, and the recording keeps them.
 #include "LiveMonitor.h"
-#include "RecordFiles.h"
 #include "SignalReader.h"
-#include "TrendExport.h"
-#include "TrendsWindow.h"
-#include "WindowCompanions.h"
+#include "app/WindowCompanions.h"
+#include "record/RecordFiles.h"
+#include "trends/TrendExport.h"
+#include "trends/ui/TrendsWindow.h"
 
 #include <QAction>
 #include <QFile>
@@ -83,8 +83,7 @@ TEST_F(LiveMonitorTest, DesatScenarioRaisesTheAlarmListsTheEventsAndRecordsThem)
         texts.push_back(event.text.toStdString());
     }
     EXPECT_EQ(QString::fromUtf8(ReadFile(*session / kEventsFile)), rows.join('\n') + '\n');
-    EXPECT_EQ(QJsonDocument::fromJson(ReadFile(*session / kSummaryFile)),
-              SummaryJson(statistics));
+    EXPECT_EQ(QJsonDocument::fromJson(ReadFile(*session / kSummaryFile)), SummaryJson(statistics));
     EXPECT_EQ(statistics.desaturations3, 1);
     std::vector<std::string> annotated;
     for (const auto& [onset, text] : ReadSignalAnnotations(*session / kSignalsFile)) {

@@ -1,6 +1,6 @@
-#include "MonitorDlg.h"
 #include "Pty.h"
-#include "Templates.h"
+#include "monitor/MonitorDlg.h"
+#include "res/Templates.h"
 
 #include <QElapsedTimer>
 #include <QLabel>

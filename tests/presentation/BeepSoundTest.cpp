@@ -1,7 +1,7 @@
 // The beep through a real ALSA device, heard by a sound server of the test's own.
-#include "AlsaBeepPlayer.h"
 #include "SoundSink.h"
 #include "WaveBytes.h"
+#include "sound/AlsaBeepPlayer.h"
 
 #include <QCoreApplication>
 #include <QDir>

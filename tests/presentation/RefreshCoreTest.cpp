@@ -1,4 +1,4 @@
-#include "RefreshCore.h"
+#include "monitor/RefreshCore.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,6 @@ namespace {
 // The state as window initialisation leaves it, the blink generator at its start.
 class RefreshCoreTest : public ::testing::Test {
 protected:
-
     struct Texts {
         QString status, spo2, pulseRate, waveGain, pi, rrInterval, flag, rxStatus;
         bool operator==(const Texts&) const = default;

@@ -1,5 +1,5 @@
-#include "MonitorDlg.h"
-#include "Templates.h"
+#include "monitor/MonitorDlg.h"
+#include "res/Templates.h"
 
 #include <QLabel>
 
@@ -8,9 +8,7 @@
 namespace {
 class RefreshTimerTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dlg.Create();
-    }
+    void SetUp() override { dlg.Create(); }
     void TearDown() override { dlg.Destroy(); }
 
     QString Text(int id) const { return dlg.DlgItem<QLabel>(id)->text(); }

@@ -1,6 +1,6 @@
-#include "MonitorDlg.h"
-#include "TraceGeometry.h"
-#include "TraceTools.h"
+#include "monitor/MonitorDlg.h"
+#include "monitor/TraceGeometry.h"
+#include "monitor/TraceTools.h"
 
 #include <gtest/gtest.h>
 

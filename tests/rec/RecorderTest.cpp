@@ -25,13 +25,15 @@ using namespace std::chrono_literals;
 class Recorder {
 public:
     explicit Recorder(std::vector<std::string> options) {
-        m_out = fs::temp_directory_path() / ("orteva-rec-out-" + std::to_string(::getpid()) + "-" +
-                                             std::to_string(s_count++));
+        m_out = fs::temp_directory_path() /
+                ("orteva-rec-out-" + std::to_string(::getpid()) + "-" + std::to_string(s_count++));
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, (m_out.string() + ".stdout").c_str(),
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO,
+                                         (m_out.string() + ".stdout").c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, (m_out.string() + ".stderr").c_str(),
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO,
+                                         (m_out.string() + ".stderr").c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0600);
         options.insert(options.begin(), ORTEVA_REC_EXECUTABLE);
         std::vector<char*> argv;
@@ -146,7 +148,8 @@ TEST_F(RecorderTest, ACaptureReplayedThroughTheSimulatorRecordsTheSameFrames) {
     {
         SimProcess sim(ORTEVA_SIM_EXECUTABLE,
                        {"--start-on-command", "--script", "normal:1,motion:1,finger-off:1"});
-        Recorder recorder({"--device", sim.Path(), "--out", first, "--avg", "4", "--duration", "3"});
+        Recorder recorder(
+            {"--device", sim.Path(), "--out", first, "--avg", "4", "--duration", "3"});
         ASSERT_EQ(recorder.Wait(), 0) << recorder.Stderr();
     }
     const fs::path second = Folder("second");
@@ -191,9 +194,10 @@ TEST_F(RecorderTest, AFolderThatCannotBeMadeStopsTheRecordingWithStatusOne) {
     SimProcess sim(ORTEVA_SIM_EXECUTABLE, {});
     Recorder recorder({"--device", sim.Path(), "--out", Folder("plain-file") / "out"});
     EXPECT_EQ(recorder.Wait(), 1) << recorder.Stderr();
-    EXPECT_NE(recorder.Stderr().find("recording stopped: " + (Folder("plain-file") / "out").string() +
-                                     ": " + std::strerror(ENOTDIR)),
-              std::string::npos)
+    EXPECT_NE(
+        recorder.Stderr().find("recording stopped: " + (Folder("plain-file") / "out").string() +
+                               ": " + std::strerror(ENOTDIR)),
+        std::string::npos)
         << recorder.Stderr();
 }
 
@@ -212,8 +216,8 @@ TEST_F(RecorderTest, ASilentLinkEndsWithStatusThreeUnlessReconnecting) {
     EXPECT_NE(summary.find("\"valid_seconds\": 0"), std::string::npos) << summary;
     EXPECT_NE(silent.Stderr().find(summary), std::string::npos) << silent.Stderr();
 
-    Recorder patient({"--device", sim.Path(), "--out", Folder("patient"), "--reconnect",
-                      "--duration", "1.5"});
+    Recorder patient(
+        {"--device", sim.Path(), "--out", Folder("patient"), "--reconnect", "--duration", "1.5"});
     EXPECT_EQ(patient.Wait(), 0) << patient.Stderr();
 }
 
@@ -226,11 +230,11 @@ TEST_F(RecorderTest, WithReconnectAReplugOpensTheDeviceAgainAndSetsItUpAnew) {
     ASSERT_TRUE(WaitForRows(out / "trend.csv", 2)) << recorder.Stderr();
     EXPECT_TRUE(sim->StderrContains("sim: command 2AVG2"));
 
-    sim->Kill(SIGKILL);  // unplugged
-    std::this_thread::sleep_for(1500ms);  // silent long enough for the watchdog
+    sim->Kill(SIGKILL);                  // unplugged
+    std::this_thread::sleep_for(1500ms); // silent long enough for the watchdog
     const std::size_t before = CsvRows(Recorder::ReadAll(out / "frames.csv")).size();
     sim = std::make_unique<SimProcess>(ORTEVA_SIM_EXECUTABLE,
-                                       std::vector<std::string>{"--link", link});  // plugged in
+                                       std::vector<std::string>{"--link", link}); // plugged in
     EXPECT_TRUE(WaitForRows(out / "frames.csv", before + 50)) << recorder.Stderr();
     const auto deadline = Clock::now() + 5s;
     while (!sim->StderrContains("sim: command 2AVG2") && Clock::now() < deadline) {
@@ -285,7 +289,7 @@ TEST(RecorderArguments, HelpVersionAndBadArguments) {
     struct Case {
         std::vector<std::string> arguments;
         int status;
-        const char* output;  // expected at the start of stdout or stderr
+        const char* output; // expected at the start of stdout or stderr
     };
     const std::vector<Case> cases{
         {{"--help"}, 0, "usage: orteva-dazi-rec"},

@@ -1,6 +1,6 @@
 #include "ReceiverWindowFixture.h"
 #include "StderrCapture.h"
-#include "Templates.h"
+#include "res/Templates.h"
 
 #include <QAbstractButton>
 #include <QTest>
@@ -94,7 +94,7 @@ TEST_F(DeviceCommandTest, ClosedPortShowsTheMessageAndWritesNothing) {
 
 TEST_F(DeviceCommandTest, ACommandThatCannotGoIsReportedAndBoxedOnlyWhileThePortIsHealthy) {
     Open();
-    pty.FillTowardsMaster();  // the module reads nothing
+    pty.FillTowardsMaster(); // the module reads nothing
 
     const auto click = [&] {
         boxes.clear();

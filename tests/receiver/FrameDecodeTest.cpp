@@ -42,9 +42,16 @@ TEST_F(FrameDecodeTest, AveragingCodes) {
     const struct {
         char code;
         const char* text;
-    } cases[] = {{'0', "2T"}, {'1', "4T"}, {'2', "8T"}, {'3', "16T"},  {'9', "16T"},
+    } cases[] = {{'0', "2T"},
+                 {'1', "4T"},
+                 {'2', "8T"},
+                 {'3', "16T"},
+                 {'9', "16T"},
                  // A code that is not a digit carries no value.
-                 {'/', ""},   {' ', ""},   {'A', ""},   {'\xff', ""}};
+                 {'/', ""},
+                 {' ', ""},
+                 {'A', ""},
+                 {'\xff', ""}};
     for (const auto& c : cases) {
         std::string body = "2030010G0152075013";
         body[FrameReceiver::kAveragePosition] = c.code;

@@ -1,6 +1,6 @@
 #include "ReceiverCoreFixture.h"
 #include "ReceiverWindowFixture.h"
-#include "Templates.h"
+#include "res/Templates.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -50,7 +50,8 @@ TEST_F(ReceiveBatchTest, BeatsShowTheMarkerAndAskForOneBeepPerBatchUnlessSoundIs
     };
     const Case cases[] = {
         {"one beat", WithBar("01", true), false, 1, "(O)"},
-        {"several beats", WithBar("01", true) + WithBar("02") + WithBar("03", true), false, 1, "(O)"},
+        {"several beats", WithBar("01", true) + WithBar("02") + WithBar("03", true), false, 1,
+         "(O)"},
         {"no beat", WithBar("01") + WithBar("02"), false, 0, ""},
         // SOUND OFF reaches the member with the batch's reading exchange.
         {"sound off", WithBar("01", true) + WithBar("02", true), true, 0, "(O)"},

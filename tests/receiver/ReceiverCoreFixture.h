@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FrameReceiverCore.h"
+#include "monitor/FrameReceiverCore.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "CommTestPeer.h"
-#include "FrameReceiverCore.h"
-#include "MessageBox.h"
-#include "MonitorDlg.h"
 #include "Pty.h"
+#include "framework/MessageBox.h"
+#include "monitor/FrameReceiverCore.h"
+#include "monitor/MonitorDlg.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -34,7 +34,8 @@ protected:
         SetMessageBoxHook([this](const QString& text, const QString&) { boxes << text; });
         PortResolver ports;
         ports.AddMapping(QStringLiteral("COM1=") + QString::fromStdString(pty.SlavePath()));
-        dlg = std::make_unique<CMonitorDlg>(ports, std::make_unique<RecordingBeepPlayer>(beeps, beepFile));
+        dlg = std::make_unique<CMonitorDlg>(ports,
+                                            std::make_unique<RecordingBeepPlayer>(beeps, beepFile));
         dlg->Create();
     }
     void TearDown() override {

@@ -1,5 +1,5 @@
 // The faults of writers' threads reach the event thread, whole and in order.
-#include "FaultHandOver.h"
+#include "record/FaultHandOver.h"
 
 #include <gtest/gtest.h>
 

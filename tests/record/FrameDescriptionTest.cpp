@@ -1,7 +1,7 @@
 // What frames.csv holds for a frame, decoded by the receiver core as the window decodes it.
-#include "CsvFormat.h"
-#include "FrameDescription.h"
+#include "record/FrameDescription.h"
 #include "RecordTestSupport.h"
+#include "record/CsvFormat.h"
 
 #include <gtest/gtest.h>
 

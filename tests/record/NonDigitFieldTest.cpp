@@ -1,9 +1,9 @@
 // A numeric field holding a character other than '0'..'9' carries no value: the window shows
 // its no-reading form and frames.csv leaves the field empty, field by field.
-#include "CsvFormat.h"
-#include "FrameDescription.h"
-#include "FrameReceiverCore.h"
-#include "RefreshCore.h"
+#include "monitor/FrameReceiverCore.h"
+#include "monitor/RefreshCore.h"
+#include "record/CsvFormat.h"
+#include "record/FrameDescription.h"
 
 #include <gtest/gtest.h>
 
@@ -26,10 +26,10 @@ std::vector<std::string> Fields(const std::string& row) {
 TEST(NonDigitFields, WindowShowsNoReadingAndTheRecordingLeavesTheFieldEmpty) {
     struct Case {
         const char* field;
-        std::string_view body;          // status 'C': sensor and finger in place
-        QString MonitorState::*text;    // what the window shows, or none for the trace and bar
+        std::string_view body;       // status 'C': sensor and finger in place
+        QString MonitorState::*text; // what the window shows, or none for the trace and bar
         const char* shown;
-        std::size_t column;             // of frames.csv
+        std::size_t column; // of frames.csv
     };
     const Case cases[] = {
         {"wave", "1 512 5C072098015B", nullptr, "", 3},
@@ -39,7 +39,10 @@ TEST(NonDigitFields, WindowShowsNoReadingAndTheRecordingLeavesTheFieldEmpty) {
         {"PI", "1051205C072098 15B", &MonitorState::m_strPi, "--.--", 9},
         {"wave gain", "2030010C1:52075013", &MonitorState::m_strWaveGain, "", 10},
         {"averaging", "2030010C015A075013", &MonitorState::m_strAverage, "", 11},
-        {"RR interval", "2030010C01520\xff" "5013", &MonitorState::m_strRrInterval, "----", 12},
+        {"RR interval",
+         "2030010C01520\xff"
+         "5013",
+         &MonitorState::m_strRrInterval, "----", 12},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.field);

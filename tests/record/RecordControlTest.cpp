@@ -1,7 +1,7 @@
 // The window's recording: on and off, a folder per connection, a fault turns it off.
-#include "RecordControl.h"
-#include "RecordFiles.h"
+#include "record/RecordControl.h"
 #include "RecordTestSupport.h"
+#include "record/RecordFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,8 @@ namespace fs = std::filesystem;
 using Clock = RecordControl::Clock;
 
 std::size_t FolderCount(const fs::path& folder) {
-    return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+    return static_cast<std::size_t>(
+        std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
 }
 
 class RecordControlTest : public ::testing::Test {

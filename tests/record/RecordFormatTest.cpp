@@ -1,7 +1,7 @@
 // The CSV rows, the capture format and the per-second trend, on plain values.
-#include "CaptureFormat.h"
-#include "CsvFormat.h"
-#include "TrendAggregator.h"
+#include "record/CaptureFormat.h"
+#include "record/CsvFormat.h"
+#include "record/TrendAggregator.h"
 
 #include <gtest/gtest.h>
 
@@ -27,8 +27,9 @@ FrameRow ReadingsRow() {
 }
 
 TEST(CsvFormat, RowsHoldTheFrameFieldsAndLeaveMissingOnesEmpty) {
-    EXPECT_EQ(csv::FramesHeader(),
-              "frame,time,type,pleth,bar,status,beat,spo2,pulse,pi,wave_gain,averaging,rr,version\n");
+    EXPECT_EQ(
+        csv::FramesHeader(),
+        "frame,time,type,pleth,bar,status,beat,spo2,pulse,pi,wave_gain,averaging,rr,version\n");
     EXPECT_EQ(csv::FramesRow(ReadingsRow()), "7,1.234,1,512,5,4B,1,98,72,1.5,,,,\n");
 
     FrameRow settings;
@@ -42,7 +43,7 @@ TEST(CsvFormat, RowsHoldTheFrameFieldsAndLeaveMissingOnesEmpty) {
     EXPECT_EQ(csv::FramesRow(settings), "0,0.040,2,,,03,0,,,,0.7,16,750,\"1,\"\"\"\n");
 
     FrameRow odd;
-    odd.type = 0xE9;  // a Latin-1 character is written in UTF-8
+    odd.type = 0xE9; // a Latin-1 character is written in UTF-8
     EXPECT_EQ(csv::FramesRow(odd), "0,0.000,\xC3\xA9,,,00,0,,,,,,,\n");
 }
 
@@ -64,7 +65,7 @@ TEST(TrendAggregator, KeepsTheLastValidReadingOfEachSecondAndEverySecond) {
     valid.time = milliseconds(100);
     EXPECT_TRUE(trend.Add(valid).empty());
 
-    FrameRow noReading;  // later in the same second: keeps the readings, gives its status
+    FrameRow noReading; // later in the same second: keeps the readings, gives its status
     noReading.time = milliseconds(900);
     noReading.type = '1';
     noReading.status = 0x00;
@@ -80,7 +81,7 @@ TEST(TrendAggregator, KeepsTheLastValidReadingOfEachSecondAndEverySecond) {
     EXPECT_EQ(done[0].pulse, 72u);
     EXPECT_EQ(done[0].pi, 15u);
     EXPECT_EQ(done[0].status, 0x00);
-    EXPECT_EQ(done[1].second, 1u);  // no frame: no reading, no status
+    EXPECT_EQ(done[1].second, 1u); // no frame: no reading, no status
     EXPECT_FALSE(done[1].spo2 || done[1].pulse || done[1].pi || done[1].status);
 
     const auto rest = trend.Finish(milliseconds(3100));
@@ -134,7 +135,8 @@ TEST(CaptureFormat, ReadsBackEveryReadWithItsTime) {
 
 TEST(CaptureFormat, SplitsAReadLongerThanARecordHolds) {
     std::vector<std::uint8_t> bytes = capture::Header();
-    capture::AppendRead(bytes, microseconds(5), std::vector<std::uint8_t>(capture::kMaxReadBytes + 3, 0x41));
+    capture::AppendRead(bytes, microseconds(5),
+                        std::vector<std::uint8_t>(capture::kMaxReadBytes + 3, 0x41));
     const ReadBack back = ReadCapture(bytes);
     ASSERT_EQ(back.reads.size(), 2u);
     EXPECT_EQ(back.reads[0].bytes.size(), capture::kMaxReadBytes);
@@ -156,7 +158,8 @@ TEST(CaptureFormat, RefusesWhatIsNotACaptureAndStopsAtACutOrBrokenRead) {
 
     // A recorder killed mid-write: the whole reads before the cut are kept.
     for (std::size_t cut = 1; cut < capture::kReadHeaderSize + 3; ++cut) {
-        const std::vector<std::uint8_t> shorter(good.begin(), good.end() - static_cast<std::ptrdiff_t>(cut));
+        const std::vector<std::uint8_t> shorter(good.begin(),
+                                                good.end() - static_cast<std::ptrdiff_t>(cut));
         const ReadBack back = ReadCapture(shorter);
         EXPECT_EQ(back.end, capture::Reader::Result::Truncated) << cut;
         EXPECT_EQ(back.reads.size(), 1u) << cut;
@@ -171,7 +174,7 @@ TEST(CaptureFormat, RefusesWhatIsNotACaptureAndStopsAtACutOrBrokenRead) {
     EXPECT_FALSE(broken.error.empty());
 
     std::vector<std::uint8_t> empty = capture::Header();
-    empty.resize(empty.size() + capture::kReadHeaderSize, 0);  // a read of no bytes
+    empty.resize(empty.size() + capture::kReadHeaderSize, 0); // a read of no bytes
     EXPECT_EQ(ReadCapture(empty).end, capture::Reader::Result::Malformed);
 }
 

@@ -1,12 +1,12 @@
 // The window's Record item: Alt+R, a folder per connection with the frames the window decoded,
 // the commands it sent and the link it lost, and one box when a recording stops on a fault.
-#include "MessageBox.h"
-#include "MonitorDlg.h"
+#include "record/ui/RecordMenu.h"
 #include "Pty.h"
-#include "RecordFiles.h"
-#include "RecordMenu.h"
 #include "RecordTestSupport.h"
-#include "Templates.h"
+#include "framework/MessageBox.h"
+#include "monitor/MonitorDlg.h"
+#include "record/RecordFiles.h"
+#include "res/Templates.h"
 
 #include <QAction>
 #include <QApplication>
@@ -75,12 +75,14 @@ TEST_F(RecordMenuTest, AltRRecordsTheConnectionWithItsFramesAndCommands) {
 
     Click(IDC_OPEN);
     ASSERT_EQ(dlg->m_comm.m_bConnected, 1u);
-    const std::string frame = "\x02" "1051205K072098015B" "\x03";
+    const std::string frame = "\x02"
+                              "1051205K072098015B"
+                              "\x03";
     ASSERT_TRUE(pty.Write(frame.data(), frame.size()));
     ASSERT_TRUE(SpinUntil([&] { return dlg->m_nSpo2 == 98; }));
     Click(IDC_AVG_8);
     Click(IDC_CLOSE);
-    menu.reset();  // the files are finished
+    menu.reset(); // the files are finished
 
     const auto sessions = Sessions(folder);
     ASSERT_EQ(sessions.size(), 1u);

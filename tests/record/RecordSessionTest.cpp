@@ -1,9 +1,9 @@
 // One recorded connection: frame indices and times, trend rows, and the annotations of status
 // changes, link and commands.
-#include "RecordFiles.h"
-#include "RecordSession.h"
+#include "record/RecordSession.h"
 #include "RecordTestSupport.h"
 #include "SignalReader.h"
+#include "record/RecordFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,6 @@
 namespace {
 using namespace std::chrono_literals;
 using Clock = RecordSession::Clock;
-
 
 TEST(RecordSession, RecordsFramesTrendAndEventsOfTheConnection) {
     TempFolder temp;
@@ -27,7 +26,7 @@ TEST(RecordSession, RecordsFramesTrendAndEventsOfTheConnection) {
         session.Command(protocol::DeviceCommand::Averaging4, opened + 10ms);
         frame("1051205K072098015B", 100ms, session);
         frame("1051205K072098015B", 150ms, session);
-        frame("1051205A072098015B", 1200ms, session);  // finger off
+        frame("1051205A072098015B", 1200ms, session); // finger off
         session.LinkLost(opened + 1900ms);
         session.LinkRestored(opened + 2600ms);
         frame("1051205K072097015B", 2650ms, session);
@@ -39,11 +38,11 @@ TEST(RecordSession, RecordsFramesTrendAndEventsOfTheConnection) {
     EXPECT_EQ(rows[4].substr(0, 8), "3,2.650,");
     ASSERT_EQ(trend.size(), 4u);
     EXPECT_EQ(trend[0].spo2, 98u);
-    EXPECT_FALSE(trend[1].spo2);  // only the finger-off frame
+    EXPECT_FALSE(trend[1].spo2); // only the finger-off frame
     EXPECT_EQ(trend[1].status, 0x41);
     EXPECT_EQ(trend[2].spo2, 97u);
     EXPECT_EQ(trend[2].status, 0x4B);
-    EXPECT_FALSE(trend[3].spo2 || trend[3].status);  // no frame in the last second
+    EXPECT_FALSE(trend[3].spo2 || trend[3].status); // no frame in the last second
     EXPECT_EQ(Lines(ReadText(temp.Path() / kTrendFile)).size(), 5u);
 
     std::vector<std::string> events;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RecordWriter.h"
+#include "record/RecordWriter.h"
 
 #include "protocol/DecodedFrame.h"
 
@@ -29,7 +29,8 @@ inline protocol::DecodedFrame Decoded(std::string_view body) {
 class TempFolder {
 public:
     TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "orteva-record-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "orteva-record-XXXXXX").string();
         m_path = ::mkdtemp(pattern.data());
     }
     ~TempFolder() {

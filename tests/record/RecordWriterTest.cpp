@@ -1,8 +1,8 @@
 // The writer thread on real files: what it writes, and how it stops on a fault.
-#include "CaptureFormat.h"
-#include "CsvFormat.h"
-#include "RecordFiles.h"
 #include "RecordTestSupport.h"
+#include "record/CaptureFormat.h"
+#include "record/CsvFormat.h"
+#include "record/RecordFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -148,7 +148,7 @@ TEST(RecordWriter, AnUnwritableFolderStopsTheRecording) {
     const char* given = std::getenv(kFolderVariable);
     if (given == nullptr && ::geteuid() == 0) {
         TempFolder temp;
-        fs::permissions(temp.Path(), fs::perms::all);  // the ordinary user may enter and delete
+        fs::permissions(temp.Path(), fs::perms::all); // the ordinary user may enter and delete
         const fs::path folder = temp.Path() / "read-only";
         fs::create_directory(folder);
         fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read |
@@ -157,8 +157,11 @@ TEST(RecordWriter, AnUnwritableFolderStopsTheRecording) {
         const std::string filter =
             "--gtest_filter=RecordWriter.AnUnwritableFolderStopsTheRecording";
         const std::string variable = std::string(kFolderVariable) + "=" + folder.string();
-        std::vector<std::string> arguments{"setpriv", "--reuid=65534", "--regid=65534",
-                                           "--clear-groups", fs::read_symlink("/proc/self/exe"),
+        std::vector<std::string> arguments{"setpriv",
+                                           "--reuid=65534",
+                                           "--regid=65534",
+                                           "--clear-groups",
+                                           fs::read_symlink("/proc/self/exe"),
                                            filter};
         std::vector<char*> argv;
         for (std::string& argument : arguments) {

@@ -1,12 +1,11 @@
 // The signal file written by the recording, read back by MNE: signals, rates, values and
 // annotations.
-#include "RecordFiles.h"
+#include "record/SignalFile.h"
 #include "RecordTestSupport.h"
-#include "SignalFile.h"
 #include "SignalReader.h"
+#include "record/RecordFiles.h"
 
 #include <gtest/gtest.h>
-
 
 namespace {
 using std::chrono::milliseconds;
@@ -50,11 +49,11 @@ TEST(SignalFile, MneReadsTheSignalsRatesValuesAndEveryAnnotation) {
             // Frames come five to a read, a read every 50 ms: 100 frames a second.
             row.time = milliseconds(static_cast<long>(index / kFramesPerRead) * 50);
             row.type = '0';
-            if (index != 10) {  // a frame without a wave sample repeats the previous height
+            if (index != 10) { // a frame without a wave sample repeats the previous height
                 row.pleth = static_cast<std::uint32_t>(index * 7 % 1000);
             }
             pleth.push_back(row.pleth ? *row.pleth : pleth.back());
-            row.beat = index % 2 == 0;  // far more than one annotation a data record
+            row.beat = index % 2 == 0; // far more than one annotation a data record
             ASSERT_TRUE(writer.Push(row));
         }
         ASSERT_TRUE(writer.Push(Second(0, 98, 60, 21)));
@@ -85,7 +84,7 @@ TEST(SignalFile, MneReadsTheSignalsRatesValuesAndEveryAnnotation) {
     for (std::uint64_t frame = 0; frame < kFrames; frame += 2) {
         expected.emplace_back(static_cast<double>(frame) / kRate, edf::kBeatText);
     }
-    expected.emplace_back(1.5, "Searching..");  // placed with its frame on the wave
+    expected.emplace_back(1.5, "Searching.."); // placed with its frame on the wave
     expected.emplace_back(2.3, "Link lost");
     expected.emplace_back(0.25, "Command 2AVG1");
     std::sort(annotations.begin(), annotations.end());
@@ -100,7 +99,7 @@ TEST(SignalFile, SaysSoWhenAnnotationsDoNotFit) {
     for (std::uint64_t index = 0; index < kFramesInOneRead; ++index) {
         FrameRow row;
         row.frame = index;
-        row.beat = true;  // a beat on every frame: more than a one-record file can hold
+        row.beat = true; // a beat on every frame: more than a one-record file can hold
         recording.AddFrame(row);
     }
     EXPECT_EQ(recording.FrameRate(), 100);

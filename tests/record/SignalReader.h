@@ -32,8 +32,8 @@ inline QJsonObject ReadWithMne(const std::filesystem::path& file) {
 }
 
 // The annotations (onset in seconds, text), in order of onset.
-inline std::vector<std::pair<double, std::string>> ReadSignalAnnotations(
-    const std::filesystem::path& file) {
+inline std::vector<std::pair<double, std::string>>
+ReadSignalAnnotations(const std::filesystem::path& file) {
     std::vector<std::pair<double, std::string>> annotations;
     for (const QJsonValue& annotation : ReadWithMne(file)["annotations"].toArray()) {
         annotations.emplace_back(annotation[0].toDouble(), annotation[1].toString().toStdString());

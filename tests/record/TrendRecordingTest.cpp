@@ -1,12 +1,12 @@
 // The trends of a connection beside its recording: the feed closes every second, framed or
 // silent, and a recording keeps the same events the trends list, and their statistics.
-#include "ConnectionFanOut.h"
-#include "RecordControl.h"
-#include "RecordFiles.h"
 #include "RecordTestSupport.h"
 #include "SignalReader.h"
-#include "TrendExport.h"
-#include "TrendFeed.h"
+#include "comm/ConnectionFanOut.h"
+#include "record/RecordControl.h"
+#include "record/RecordFiles.h"
+#include "record/TrendFeed.h"
+#include "trends/TrendExport.h"
 
 #include <gtest/gtest.h>
 
@@ -44,9 +44,8 @@ TEST_F(TrendRecordingTest, FeedHandsOverEverySecondAndMarksTheSilentLinkLost) {
     TrendCore core;
     TrendFeed feed(core);
     std::vector<Clock::time_point> openings;
-    feed.SetEventHandler([&](const TrendEvent&, Clock::time_point opened) {
-        openings.push_back(opened);
-    });
+    feed.SetEventHandler(
+        [&](const TrendEvent&, Clock::time_point opened) { openings.push_back(opened); });
     const auto t0 = Clock::now();
     feed.ConnectionOpened(t0);
     Frame(feed, t0 + 100ms);
@@ -89,7 +88,7 @@ TEST_F(TrendRecordingTest, FeedHandsOverEverySecondAndMarksTheSilentLinkLost) {
 
 TEST_F(TrendRecordingTest, ARecordingKeepsTheEventsAndStatisticsOfItsTrends) {
     AlarmSettings limits;
-    limits.pulseHigh = {60, 0};  // the frames' pulse of 72 raises it at once
+    limits.pulseHigh = {60, 0}; // the frames' pulse of 72 raises it at once
     TrendCore core(limits);
     TrendFeed feed(core);
     RecordControl control(nullptr);

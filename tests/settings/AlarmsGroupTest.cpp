@@ -1,5 +1,5 @@
 // The alarm limits in the [alarms] group of a settings file.
-#include "AlarmsGroup.h"
+#include "settings/AlarmsGroup.h"
 
 #include <QFile>
 #include <QSettings>

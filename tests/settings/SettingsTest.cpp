@@ -1,4 +1,4 @@
-#include "Settings.h"
+#include "settings/Settings.h"
 #include "StderrCapture.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SimFrame.h"
+#include "tools/sim/SimFrame.h"
 
 #include <array>
 #include <cstddef>

@@ -1,6 +1,6 @@
 // The simulator playing a capture back on its pseudo-terminal.
-#include "CaptureFormat.h"
 #include "SimProcess.h"
+#include "record/CaptureFormat.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +31,8 @@ protected:
         const std::string path =
             ::testing::TempDir() + "orteva-replay-" + std::to_string(getpid()) + "-" + name;
         std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
         m_files.push_back(path);
         return path;
     }
@@ -91,9 +92,10 @@ Received ReadBytes(int port, std::size_t count, milliseconds patience = std::chr
 
 // Runs the simulator to its end; exit status and what it wrote on stderr.
 std::pair<int, std::string> RunToEnd(const std::string& arguments) {
-    const std::string errors = ::testing::TempDir() + "orteva-replay-stderr-" + std::to_string(getpid());
-    const int status = std::system((std::string(ORTEVA_SIM_EXECUTABLE) + " " + arguments +
-                                    " >/dev/null 2>" + errors).c_str());
+    const std::string errors =
+        ::testing::TempDir() + "orteva-replay-stderr-" + std::to_string(getpid());
+    const int status = std::system(
+        (std::string(ORTEVA_SIM_EXECUTABLE) + " " + arguments + " >/dev/null 2>" + errors).c_str());
     std::ifstream in(errors);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::remove(errors.c_str());
@@ -106,7 +108,9 @@ TEST_F(ReplayTest, PlaysTheBytesInOrderAtTheRecordedPace) {
     ASSERT_GE(port, 0);
     // Nothing comes before the first command.
     EXPECT_TRUE(ReadBytes(port, 1, milliseconds(300)).bytes.empty());
-    const std::string command = "\x02" "2AVG1" "\x03";
+    const std::string command = "\x02"
+                                "2AVG1"
+                                "\x03";
     ASSERT_EQ(::write(port, command.data(), command.size()), 7);
 
     const Received received = ReadBytes(port, 6);
@@ -129,7 +133,8 @@ TEST_F(ReplayTest, LoopsAndChangesSpeed) {
     std::vector<std::uint8_t> lap = kFirst;
     lap.insert(lap.end(), kSecond.begin(), kSecond.end());
     lap.insert(lap.end(), kThird.begin(), kThird.end());
-    const auto start = std::search(received.bytes.begin(), received.bytes.end(), lap.begin(), lap.end());
+    const auto start =
+        std::search(received.bytes.begin(), received.bytes.end(), lap.begin(), lap.end());
     EXPECT_NE(start, received.bytes.end());
     // Four times as fast: three laps of 400 ms take well under the 1.2 s they would take at pace.
     EXPECT_LT(received.last - received.first, milliseconds(1100));

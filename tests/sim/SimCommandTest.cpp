@@ -1,5 +1,5 @@
-#include "SimCommand.h"
-#include "SimModule.h"
+#include "tools/sim/SimCommand.h"
+#include "tools/sim/SimModule.h"
 
 #include "FrameCutter.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Comm.h"
+#include "comm/Comm.h"
 
 #include <QTest>
 
@@ -30,7 +30,8 @@ struct CommTestPeer {
     }
     // The reader has handed a batch over that the event thread has not taken yet.
     static bool WaitForHandOver(const CComm& comm, int timeoutMs = 3000) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         while (!comm.m_handOver.Waiting()) {
             if (std::chrono::steady_clock::now() > deadline) {
                 return false;
@@ -50,7 +51,8 @@ struct CommTestPeer {
     }
     static void FailReaderStart(CComm& comm) {
         comm.m_startReader = [](CComm&) -> std::thread {
-            throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+            throw std::system_error(
+                std::make_error_code(std::errc::resource_unavailable_try_again));
         };
     }
 };

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "CommTestPeer.h"
-#include "MonitorDlg.h"
-#include "WindowMessage.h"
+#include "framework/WindowMessage.h"
+#include "monitor/MonitorDlg.h"
 
 #include <chrono>
 #include <cstdint>

@@ -2,7 +2,7 @@
 
 // Found devices as the enumeration would report them, for tests that set the devices present.
 
-#include "FoundDevice.h"
+#include "devices/FoundDevice.h"
 
 inline FoundDevice Adapter(const char* node, const char* byId) {
     FoundDevice device;

@@ -84,8 +84,8 @@ public:
 
     // Reads from the master side (what the code under test wrote) until count bytes have come
     // or the timeout has passed; returns what came.
-    std::vector<std::uint8_t> Read(std::size_t count,
-                                   std::chrono::milliseconds timeout = std::chrono::milliseconds(1000)) {
+    std::vector<std::uint8_t>
+    Read(std::size_t count, std::chrono::milliseconds timeout = std::chrono::milliseconds(1000)) {
         std::vector<std::uint8_t> result;
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         std::uint8_t buffer[4096];
@@ -108,7 +108,8 @@ public:
 
     // Everything the code under test has written so far (waits at most the timeout for a first
     // byte, then takes what is queued).
-    std::vector<std::uint8_t> Drain(std::chrono::milliseconds timeout = std::chrono::milliseconds(0)) {
+    std::vector<std::uint8_t>
+    Drain(std::chrono::milliseconds timeout = std::chrono::milliseconds(0)) {
         std::vector<std::uint8_t> result;
         if (m_master < 0) {
             return result;

@@ -197,9 +197,17 @@ public:
         m_fifo = dir + "/sink.raw";
         m_log = dir + "/server.log";
         const std::vector<std::string> arguments = {
-            "pulseaudio", "-n", "--daemonize=no", "--system=false", "--exit-idle-time=-1",
-            "--use-pid-file=false", "--disable-shm=true", "--log-target=stderr", "-L",
-            "module-native-protocol-unix auth-anonymous=1 socket=" + m_socket.toStdString(), "-L",
+            "pulseaudio",
+            "-n",
+            "--daemonize=no",
+            "--system=false",
+            "--exit-idle-time=-1",
+            "--use-pid-file=false",
+            "--disable-shm=true",
+            "--log-target=stderr",
+            "-L",
+            "module-native-protocol-unix auth-anonymous=1 socket=" + m_socket.toStdString(),
+            "-L",
             "module-pipe-sink use_system_clock_for_timing=yes " + format.Arguments() +
                 " sink_name=beep file=" + m_fifo.toStdString()};
         std::vector<std::string> environment;
@@ -229,7 +237,8 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, log, STDOUT_FILENO);
         posix_spawn_file_actions_adddup2(&actions, log, STDERR_FILENO);
-        if (::posix_spawnp(&m_pid, "pulseaudio", &actions, nullptr, argv.data(), envp.data()) != 0) {
+        if (::posix_spawnp(&m_pid, "pulseaudio", &actions, nullptr, argv.data(), envp.data()) !=
+            0) {
             m_pid = -1;
         }
         posix_spawn_file_actions_destroy(&actions);
@@ -256,7 +265,8 @@ public:
         if (!ready) {
             QFile log(m_log);
             log.open(QIODevice::ReadOnly);
-            return "pulseaudio did not open " + m_socket + ":\n" + QString::fromLocal8Bit(log.readAll());
+            return "pulseaudio did not open " + m_socket + ":\n" +
+                   QString::fromLocal8Bit(log.readAll());
         }
         return {};
     }

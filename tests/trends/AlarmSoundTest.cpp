@@ -1,6 +1,6 @@
 // The alarm tone's repetition, heard through a player that records its requests.
-#include "AlarmSound.h"
-#include "BeepPlayer.h"
+#include "trends/AlarmSound.h"
+#include "sound/BeepPlayer.h"
 
 #include <QStringList>
 #include <QTest>

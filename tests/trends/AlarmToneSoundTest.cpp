@@ -1,7 +1,7 @@
 // The alarm tone through a real ALSA device: one burst of three pulses with its timing.
-#include "AlarmTone.h"
-#include "AlsaBeepPlayer.h"
 #include "SoundSink.h"
+#include "res/AlarmTone.h"
+#include "sound/AlsaBeepPlayer.h"
 
 #include <QTest>
 

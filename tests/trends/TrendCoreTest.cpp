@@ -1,5 +1,5 @@
 // The trends core against series of readings: events, alarms and statistics.
-#include "TrendCore.h"
+#include "trends/TrendCore.h"
 #include "TrendSeries.h"
 
 #include <gtest/gtest.h>
@@ -198,8 +198,8 @@ TEST(TrendCore, FinishCountsAFallStillUnderWayAndClearsTheAlarms) {
     EXPECT_EQ(events[0].kind, TrendEventKind::Desaturation3);
     EXPECT_EQ(events[0].text, "3% desat: 97.0% to 90% for 15 s");
     EXPECT_EQ(events[1].kind, TrendEventKind::Desaturation4);
-    EXPECT_EQ(events[2], (TrendEvent{75, TrendEventKind::AlarmCleared, Alarm::PulseHigh, std::nullopt,
-                                     "Pulse high cleared"}));
+    EXPECT_EQ(events[2], (TrendEvent{75, TrendEventKind::AlarmCleared, Alarm::PulseHigh,
+                                     std::nullopt, "Pulse high cleared"}));
     EXPECT_EQ(core.Statistics().desaturations4, 1);
     EXPECT_TRUE(core.ActiveAlarms().empty());
     EXPECT_EQ(core.Events().size(), 4u);

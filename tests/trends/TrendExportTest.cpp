@@ -1,9 +1,9 @@
 // summary.json and the rows of events.csv.
-#include "TrendExport.h"
-#include "DesaturationDetector.h"
-#include "LimitAlarms.h"
-#include "TrendCore.h"
+#include "trends/TrendExport.h"
 #include "TrendSeries.h"
+#include "trends/DesaturationDetector.h"
+#include "trends/LimitAlarms.h"
+#include "trends/TrendCore.h"
 
 #include <QJsonObject>
 
@@ -51,7 +51,8 @@ TEST(TrendExport, CsvRowsQuoteOnlyWhatNeedsIt) {
          "12.5,raise:link-lost,,Link lost"},
         {{3.0, TrendEventKind::Desaturation3, {}, 91, "a \"quoted\" word"},
          "3.0,desat3,91,\"a \"\"quoted\"\" word\""},
-        {{4.0, TrendEventKind::Desaturation4, {}, 90, "two\nlines"}, "4.0,desat4,90,\"two\nlines\""},
+        {{4.0, TrendEventKind::Desaturation4, {}, 90, "two\nlines"},
+         "4.0,desat4,90,\"two\nlines\""},
     };
     for (const auto& [event, row] : table) {
         EXPECT_EQ(EventCsvRow(event).toStdString(), row);

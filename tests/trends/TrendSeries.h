@@ -1,7 +1,7 @@
 #pragma once
 
-#include "RefreshCore.h"
-#include "SecondReadings.h"
+#include "monitor/RefreshCore.h"
+#include "trends/SecondReadings.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,9 +1,9 @@
 // The Trends window on the offscreen platform, fed by the trends core.
-#include "TrendsWindow.h"
-#include "Scenario.h"
-#include "TrendChart.h"
-#include "TrendCore.h"
+#include "trends/ui/TrendsWindow.h"
 #include "TrendSeries.h"
+#include "tools/sim/Scenario.h"
+#include "trends/TrendCore.h"
+#include "trends/ui/TrendChart.h"
 
 #include <QChart>
 #include <QCheckBox>

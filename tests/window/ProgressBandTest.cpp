@@ -1,4 +1,4 @@
-#include "ProgressPos.h"
+#include "framework/ProgressPos.h"
 
 #include <QImage>
 #include <QProgressBar>
@@ -37,7 +37,7 @@ TEST(ProgressBand, EveryPixelAMoveChangesLiesInItsBand) {
         bool inverted;
         Qt::LayoutDirection direction;
     } cases[] = {
-        {"Windows", Qt::Vertical, {42, 258}, false, Qt::LeftToRight},  // the monitor's bar
+        {"Windows", Qt::Vertical, {42, 258}, false, Qt::LeftToRight}, // the monitor's bar
         {"Windows", Qt::Horizontal, {258, 30}, false, Qt::LeftToRight},
         {"Windows", Qt::Horizontal, {258, 30}, false, Qt::RightToLeft},
         {"Windows", Qt::Vertical, {42, 100}, true, Qt::LeftToRight},

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "MessageBox.h"
-#include "MonitorDlg.h"
+#include "framework/MessageBox.h"
+#include "monitor/MonitorDlg.h"
 
 #include <QStringList>
 

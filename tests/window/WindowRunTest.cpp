@@ -1,5 +1,5 @@
-#include "Templates.h"
 #include "WindowFixture.h"
+#include "res/Templates.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "RecOptions.h"
+#include "tools/rec/RecOptions.h"
 
 #include "args/ArgumentReader.h"
 

@@ -12,11 +12,11 @@
 namespace rec {
 
 struct RecOptions {
-    std::string device;  // a port name (COM1...) or a device path
-    std::string out;     // empty: a folder named after the start time in the current directory
+    std::string device; // a port name (COM1...) or a device path
+    std::string out;    // empty: a folder named after the start time in the current directory
     bool csvToStdout = false;
     std::optional<std::chrono::milliseconds> duration;
-    std::optional<unsigned> averaging;  // depth: 2, 4, 8 or 16
+    std::optional<unsigned> averaging; // depth: 2, 4, 8 or 16
     std::optional<bool> manualGain;
     bool reconnect = false;
     bool help = false;

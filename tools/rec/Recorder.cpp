@@ -1,8 +1,8 @@
-#include "Recorder.h"
+#include "tools/rec/Recorder.h"
 
-#include "CsvFormat.h"
-#include "RecordFiles.h"
-#include "TrendExport.h"
+#include "record/CsvFormat.h"
+#include "record/RecordFiles.h"
+#include "trends/TrendExport.h"
 
 #include <QCoreApplication>
 
@@ -14,14 +14,15 @@ using Clock = std::chrono::steady_clock;
 constexpr char kProgram[] = "orteva-dazi-rec";
 } // namespace
 
-Recorder::Recorder(rec::RecOptions options, const PortResolver& ports,
-                   const AlarmSettings& alarms, std::FILE* trendOut)
+Recorder::Recorder(rec::RecOptions options, const PortResolver& ports, const AlarmSettings& alarms,
+                   std::FILE* trendOut)
     : m_options(std::move(options)), m_trendOut(trendOut), m_trends(alarms) {
     PortResolver resolver = ports;
     if (PortResolver::IsLogicalName(QString::fromStdString(m_options.device).toUpper())) {
         const QString name = QString::fromStdString(m_options.device).toUpper();
-        m_port = name.startsWith(QLatin1String("COM")) ? static_cast<std::uint8_t>(name.mid(3).toUInt())
-                                                       : std::uint8_t{255};
+        m_port = name.startsWith(QLatin1String("COM"))
+                     ? static_cast<std::uint8_t>(name.mid(3).toUInt())
+                     : std::uint8_t{255};
     } else {
         resolver.AddMapping(QStringLiteral("COM1=") + QString::fromStdString(m_options.device));
     }
@@ -58,7 +59,7 @@ bool Recorder::Start() {
         return false;
     }
     if (!m_connection.Open(m_port)) {
-        return false;  // the channel has said why on stderr
+        return false; // the channel has said why on stderr
     }
     const auto opened = m_connection.OpenedAt();
     RecordSession::TrendHandler onTrend;
@@ -70,8 +71,8 @@ bool Recorder::Start() {
             std::fflush(m_trendOut);
         };
     }
-    m_session = std::make_unique<RecordSession>(m_folder, opened, m_faults.Reporter(),
-                                                std::move(onTrend));
+    m_session =
+        std::make_unique<RecordSession>(m_folder, opened, m_faults.Reporter(), std::move(onTrend));
     m_feed.SetEventHandler([this](const TrendEvent& event, Clock::time_point connected) {
         m_session->Trend(event, connected);
     });
@@ -93,7 +94,7 @@ void Recorder::Stop(int exitCode) {
         m_connection.Observers().Remove(m_session.get());
         m_connection.Close();
         m_session->Summary(m_trends.Statistics());
-        m_session.reset();  // finishes every file
+        m_session.reset(); // finishes every file
         // stdout may hold the trend rows (--csv -).
         std::fputs(SummaryJson(m_trends.Statistics()).toJson().constData(), stderr);
     }
@@ -107,4 +108,3 @@ void Recorder::OnFault(const RecordFault& fault) {
         Stop(kFailed);
     }
 }
-

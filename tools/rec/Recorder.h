@@ -1,13 +1,13 @@
 #pragma once
 
-#include "Comm.h"
-#include "FaultHandOver.h"
-#include "ModuleConnection.h"
-#include "PortResolver.h"
-#include "RecOptions.h"
-#include "RecordSession.h"
-#include "TrendCore.h"
-#include "TrendFeed.h"
+#include "comm/Comm.h"
+#include "comm/ModuleConnection.h"
+#include "devices/PortResolver.h"
+#include "record/FaultHandOver.h"
+#include "record/RecordSession.h"
+#include "record/TrendFeed.h"
+#include "tools/rec/RecOptions.h"
+#include "trends/TrendCore.h"
 
 #include <QObject>
 #include <QTimer>

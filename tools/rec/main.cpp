@@ -1,9 +1,9 @@
 // orteva-dazi-rec: records the sensor module without a window.
-#include "Recorder.h"
-#include "Settings.h"
-#include "StopSignals.h"
-#include "Version.h"
 #include "args/Refusal.h"
+#include "settings/Settings.h"
+#include "tools/common/StopSignals.h"
+#include "tools/rec/Recorder.h"
+#include "version/Version.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>

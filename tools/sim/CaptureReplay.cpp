@@ -1,4 +1,4 @@
-#include "CaptureReplay.h"
+#include "tools/sim/CaptureReplay.h"
 
 #include <algorithm>
 
@@ -9,9 +9,8 @@ namespace {
 constexpr std::chrono::microseconds kShortestLap = std::chrono::milliseconds(1);
 } // namespace
 
-std::unique_ptr<CaptureReplay> CaptureReplay::Open(const std::string& path, double speed,
-                                                   bool loop, std::string& error,
-                                                   std::string& warning) {
+std::unique_ptr<CaptureReplay> CaptureReplay::Open(const std::string& path, double speed, bool loop,
+                                                   std::string& error, std::string& warning) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         error = "cannot read " + path;
@@ -74,7 +73,7 @@ std::optional<CaptureReplay::Due> CaptureReplay::Next() {
     capture::Read read;
     std::string error;
     if (m_reader->Next(read, error) != capture::Reader::Result::Read) {
-        return std::nullopt;  // the file changed since it was checked
+        return std::nullopt; // the file changed since it was checked
     }
     ++m_played;
     m_lastTime = read.time;

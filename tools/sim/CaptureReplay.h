@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CaptureFormat.h"
+#include "record/CaptureFormat.h"
 
 #include <chrono>
 #include <fstream>
@@ -35,10 +35,10 @@ private:
     std::string m_path;
     double m_speed;
     bool m_loop;
-    std::uint64_t m_reads;  // whole reads in the file
+    std::uint64_t m_reads; // whole reads in the file
     std::ifstream m_in;
     std::unique_ptr<capture::Reader> m_reader;
-    std::uint64_t m_played = 0;  // reads played in this lap
+    std::uint64_t m_played = 0; // reads played in this lap
     std::chrono::microseconds m_lapStart{};
     std::chrono::microseconds m_lastTime{};
 };

@@ -1,4 +1,4 @@
-#include "Plethysmogram.h"
+#include "tools/sim/Plethysmogram.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "SimCommand.h"
+#include "tools/sim/SimCommand.h"
 
-#include "SimFrame.h"
+#include "tools/sim/SimFrame.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "SimModule.h"
+#include "tools/sim/SimModule.h"
 
 #include <algorithm>
 #include <cmath>

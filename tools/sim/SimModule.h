@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Plethysmogram.h"
-#include "Scenario.h"
-#include "SimCommand.h"
-#include "SimFrame.h"
+#include "tools/sim/Plethysmogram.h"
+#include "tools/sim/Scenario.h"
+#include "tools/sim/SimCommand.h"
+#include "tools/sim/SimFrame.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SimModule.h"
+#include "tools/sim/SimModule.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,6 +1,6 @@
-#include "SimPort.h"
+#include "tools/sim/SimPort.h"
 
-#include "ErrorText.h"
+#include "framework/ErrorText.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,11 +1,11 @@
 // orteva-dazi-sim: a simulated sensor module on a pseudo-terminal or a serial device.
-#include "CaptureReplay.h"
-#include "ErrorText.h"
-#include "SimOptions.h"
-#include "SimPort.h"
-#include "StopSignals.h"
-#include "Version.h"
 #include "args/Refusal.h"
+#include "framework/ErrorText.h"
+#include "tools/common/StopSignals.h"
+#include "tools/sim/CaptureReplay.h"
+#include "tools/sim/SimOptions.h"
+#include "tools/sim/SimPort.h"
+#include "version/Version.h"
 
 #include <array>
 #include <cerrno>
@@ -89,9 +89,9 @@ void Simulator::PlayDueReads(int timerFd) {
         // steady_clock is CLOCK_MONOTONIC, which the timer counts in.
         const auto due = (m_playStart + m_nextRead->at).time_since_epoch();
         const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(due);
-        const itimerspec once{{0, 0},
-                              {static_cast<time_t>(seconds.count()),
-                               static_cast<long>((due - seconds).count())}};
+        const itimerspec once{
+            {0, 0},
+            {static_cast<time_t>(seconds.count()), static_cast<long>((due - seconds).count())}};
         timerfd_settime(timerFd, TFD_TIMER_ABSTIME, &once, nullptr);
     }
 }

@@ -1,4 +1,4 @@
-#include "TrendChart.h"
+#include "trends/ui/TrendChart.h"
 
 #include <QChart>
 #include <QLineSeries>

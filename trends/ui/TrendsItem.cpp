@@ -1,7 +1,7 @@
-#include "TrendsItem.h"
+#include "trends/ui/TrendsItem.h"
 
-#include "TrendCore.h"
-#include "TrendsWindow.h"
+#include "trends/TrendCore.h"
+#include "trends/ui/TrendsWindow.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -12,15 +12,15 @@ namespace {
 constexpr int kGap = 8;
 } // namespace
 
-TrendsItem::TrendsItem(QWidget& window, TrendCore& trends, Settings& settings,
-                       QString settingsPath, std::unique_ptr<BeepPlayer> alarmPlayer)
+TrendsItem::TrendsItem(QWidget& window, TrendCore& trends, Settings& settings, QString settingsPath,
+                       std::unique_ptr<BeepPlayer> alarmPlayer)
     : m_window(window), m_trends(trends), m_settings(settings),
       m_settingsPath(std::move(settingsPath)), m_player(std::move(alarmPlayer)) {
     if (m_player) {
         // The tone is installed beside the monitor.
-        m_sound = std::make_unique<AlarmSound>(
-            *m_player,
-            QCoreApplication::applicationDirPath() + u'/' + QLatin1String(kAlarmSoundFile));
+        m_sound =
+            std::make_unique<AlarmSound>(*m_player, QCoreApplication::applicationDirPath() + u'/' +
+                                                        QLatin1String(kAlarmSoundFile));
         connect(&m_trends, &TrendCore::Updated, this,
                 [this] { m_sound->SetStanding(!m_trends.ActiveAlarms().empty()); });
     }
@@ -49,5 +49,5 @@ void TrendsItem::Open() {
 
 void TrendsItem::SaveLimits(const AlarmSettings& limits) {
     m_settings.alarms = limits;
-    SaveSettings(m_settings, m_settingsPath);  // says on stderr when it cannot
+    SaveSettings(m_settings, m_settingsPath); // says on stderr when it cannot
 }

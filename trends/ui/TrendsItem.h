@@ -1,9 +1,9 @@
 #pragma once
 
-#include "AlarmSettings.h"
-#include "AlarmSound.h"
-#include "BeepPlayer.h"
-#include "Settings.h"
+#include "settings/Settings.h"
+#include "sound/BeepPlayer.h"
+#include "trends/AlarmSettings.h"
+#include "trends/AlarmSound.h"
 
 #include <QObject>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "TrendsWindow.h"
+#include "trends/ui/TrendsWindow.h"
 
-#include "TrendChart.h"
-#include "TrendCore.h"
+#include "trends/TrendCore.h"
+#include "trends/ui/TrendChart.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,8 +1,8 @@
 #include "comm/Comm.h"
 
+#include "base/ErrorText.h"
 #include "comm/GatherPace.h"
 #include "devices/PortNames.h"
-#include "framework/ErrorText.h"
 
 #include <QLoggingCategory>
 
@@ -35,9 +35,6 @@ constexpr BaudRate kBaudRates[] = {
     {230400, B230400}, {460800, B460800}, {921600, B921600},
 };
 
-const char* ProgramName() {
-    return program_invocation_short_name;
-}
 } // namespace
 
 CComm::CComm() : m_maxPause(GatherPace::kMaxPause) {}
@@ -77,10 +74,20 @@ int CComm::CreateEvents() {
     return m_handOver.Prepare() ? 1 : 0;
 }
 
+void CComm::SetOpenFailureReport(OpenFailureReport report) {
+    m_openFailureReport = std::move(report);
+}
+
+QString CComm::OpenFailure::Describe() const {
+    return QStringLiteral("cannot open %1: %2").arg(path.isEmpty() ? port : path, reason);
+}
+
 void CComm::ReportOpenFailure(const QByteArray& path, int error, const char* reason) {
-    m_openFailure = {QString::fromLocal8Bit(path), error};
-    std::fprintf(stderr, "%s: cannot open %s: %s\n", ProgramName(), path.constData(),
-                 reason != nullptr ? reason : ErrorText(error).c_str());
+    m_openFailure = {QString::fromLocal8Bit(path), error, LogicalName(m_nPort),
+                     QString::fromLocal8Bit(reason != nullptr ? reason : ErrorText(error).c_str())};
+    if (m_openFailureReport) {
+        m_openFailureReport(m_openFailure);
+    }
 }
 
 int CComm::OpenPort() {
@@ -90,9 +97,7 @@ int CComm::OpenPort() {
     const std::uint8_t port = m_nPort;
     const std::optional<QString> path = m_deviceLookup ? m_deviceLookup(port) : std::nullopt;
     if (!path) {
-        m_openFailure = {QString(), ENODEV};
-        std::fprintf(stderr, "%s: cannot open %s: no device is mapped to it\n", ProgramName(),
-                     qPrintable(LogicalName(port)));
+        ReportOpenFailure({}, ENODEV, "no device is mapped to it");
         return 0;
     }
     m_devicePath = *path;
@@ -214,13 +219,9 @@ void CComm::CommThreadProc() {
         // No GUI call from here: the report runs on the event thread. The channel stays open
         // without a reader until Close.
         m_handOver.Post([report = m_failureReport] {
-            const QString text = QStringLiteral("Failed to create event for thread!");
-            const QString caption = QStringLiteral("comm Error!");
             if (report) {
-                report(text, caption);
-            } else {
-                std::fprintf(stderr, "%s: %s: %s\n", ProgramName(), qPrintable(caption),
-                             qPrintable(text));
+                report(QStringLiteral("Failed to create event for thread!"),
+                       QStringLiteral("comm Error!"));
             }
         });
         return;

@@ -32,7 +32,7 @@ inline constexpr std::size_t kRxRingSize = 1024;
 class CComm {
 public:
     using Clock = std::chrono::steady_clock;
-    // Shows the reader's own failure (text, caption); without one it goes to stderr.
+    // Shows the reader's own failure (text, caption); without one, nothing is shown.
     using FailureReport = std::function<void(const QString& text, const QString& caption)>;
     // The device path a port number opens, asked at each open; nothing when no device is
     // mapped to the port.
@@ -63,9 +63,16 @@ public:
     // Why the last OpenPort failed: the device path (empty when no device is mapped to the port)
     // and the system's error number.
     struct OpenFailure {
-        QString path;
+        QString path; // empty when no device is mapped to the port
         int error = 0;
+        QString port;   // the port's name
+        QString reason; // in words
+        // "cannot open PATH: REASON", for a line on stderr.
+        QString Describe() const;
     };
+    // Told of every failed open, a reopen after a replug included; without one, nothing is said.
+    using OpenFailureReport = std::function<void(const OpenFailure& failure)>;
+    void SetOpenFailureReport(OpenFailureReport report);
     const OpenFailure& LastOpenFailure() const { return m_openFailure; }
     // Nonzero when the port took the line settings (read back to check).
     int SetupConnection();
@@ -107,7 +114,7 @@ private:
     void AwaitHandOver();
     // Wakes the reader wherever it waits: in poll(), its pause and its hand-over.
     void WakeReader();
-    // One stderr line, and the reason kept for LastOpenFailure.
+    // Keeps the reason for LastOpenFailure and tells the report.
     void ReportOpenFailure(const QByteArray& path, int error, const char* reason = nullptr);
     // Gives up the descriptor, exclusive use included, so the next opener finds the line free.
     void ReleasePort();
@@ -122,6 +129,7 @@ private:
 
     DeviceLookup m_deviceLookup;
     FailureReport m_failureReport;
+    OpenFailureReport m_openFailureReport;
     int m_hComm = -1;
     std::atomic<QObject*> m_hTargetWnd{nullptr};
     std::atomic<std::uint8_t> m_nPort{0}; // rewritten by SetParams while the reader may send

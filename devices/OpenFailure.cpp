@@ -1,5 +1,7 @@
 #include "devices/OpenFailure.h"
 
+#include "base/ErrorText.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -7,7 +9,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 namespace {
 const QString kChooseInPorts = QStringLiteral("choose a device in Ports...");
@@ -68,7 +69,7 @@ QStringList OpenFailureLines(const QString& devicePath, int error) {
     default:
         break;
     }
-    return {devicePath, QString::fromLocal8Bit(std::strerror(error)) + u'.'};
+    return {devicePath, QString::fromLocal8Bit(ErrorText(error).c_str()) + u'.'};
 }
 
 QStringList NoDeviceLines(const QString& logicalName) {

@@ -1,10 +1,10 @@
+#include "base/ErrorText.h"
 #include "framework/MessageBox.h"
 #include "monitor/MonitorDlg.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 void CMonitorDlg::SendDeviceCommand(protocol::DeviceCommand command) {
     if (m_comm.m_bConnected == 0) {
@@ -30,7 +30,7 @@ void CMonitorDlg::ResendSettings() {
 void CMonitorDlg::ReportUnsentCommand(protocol::DeviceCommand sent, int error) {
     const std::string_view text = protocol::CommandText(sent);
     const QString command = QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-    const QString reason = QString::fromLocal8Bit(std::strerror(error));
+    const QString reason = QString::fromLocal8Bit(ErrorText(error).c_str());
     std::fprintf(stderr, "%s: command %s not sent: %s\n", program_invocation_short_name,
                  qPrintable(command), qPrintable(reason));
     // While the device is gone the link's own state says so; a box per click would not help.

@@ -84,6 +84,10 @@ CMonitorDlg::CMonitorDlg(const PortResolver& ports, std::unique_ptr<BeepPlayer> 
       m_beepPlayer(std::move(beepPlayer)) {
     m_comm.SetDeviceLookup([ports](std::uint8_t port) { return ports.DevicePath(port); });
     m_comm.SetFailureReport(&ShowOwnerlessWarning);
+    m_comm.SetOpenFailureReport([](const CComm::OpenFailure& failure) {
+        std::fprintf(stderr, "%s: %s\n", program_invocation_short_name,
+                     qPrintable(failure.Describe()));
+    });
     // The trace shows every frame within a display frame of its arrival.
     m_comm.SetMaxPause(GatherPace::kScreenPause);
     m_comm.SetReopenedHandler([this] { ResendSettings(); });

@@ -1,6 +1,6 @@
 #include "record/RecordWriter.h"
 
-#include "framework/ErrorText.h"
+#include "base/ErrorText.h"
 #include "record/CaptureFormat.h"
 #include "record/CsvFormat.h"
 #include "record/RecordFiles.h"

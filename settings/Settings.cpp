@@ -7,9 +7,6 @@
 #include <QFileInfo>
 #include <QSettings>
 
-#include <cerrno>
-#include <cstdio>
-
 namespace {
 const QString kPortsGroup = QStringLiteral("ports");
 const QString kConnectionGroup = QStringLiteral("connection");
@@ -108,11 +105,9 @@ LoadedSettings LoadSettings(const QString& path) {
     return loaded;
 }
 
-bool SaveSettings(const Settings& settings, const QString& path) {
+std::optional<QString> SaveSettings(const Settings& settings, const QString& path) {
     if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
-        std::fprintf(stderr, "%s: %s: cannot make the settings folder\n",
-                     program_invocation_short_name, qPrintable(path));
-        return false;
+        return Problem(path, QStringLiteral("cannot make the settings folder"));
     }
     QSettings file(path, QSettings::IniFormat);
     WritePorts(file, settings);
@@ -120,9 +115,7 @@ bool SaveSettings(const Settings& settings, const QString& path) {
     WriteAlarms(file, settings.alarms);
     file.sync();
     if (file.status() != QSettings::NoError) {
-        std::fprintf(stderr, "%s: %s: cannot write the settings file\n",
-                     program_invocation_short_name, qPrintable(path));
-        return false;
+        return Problem(path, QStringLiteral("cannot write the settings file"));
     }
-    return true;
+    return std::nullopt;
 }

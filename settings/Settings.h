@@ -4,7 +4,9 @@
 #include "trends/AlarmSettings.h"
 
 #include <QString>
+
 #include <QStringList>
+#include <optional>
 
 // The settings file, loaded once at start and passed down; nothing else reads the file. Each
 // group has a reader and a writer over the one QSettings object that LoadSettings and
@@ -30,6 +32,6 @@ struct LoadedSettings {
 // could read.
 LoadedSettings LoadSettings(const QString& path);
 
-// Writes the file (and its directory), keeping the groups this struct does not hold. False, with
-// one line on stderr, when the file cannot be written.
-bool SaveSettings(const Settings& settings, const QString& path);
+// Writes the file (and its directory), keeping the groups this struct does not hold. Nothing,
+// or the problem ("path: what is wrong") when the file cannot be written.
+std::optional<QString> SaveSettings(const Settings& settings, const QString& path);

@@ -12,6 +12,9 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <cerrno>
+#include <cstdio>
+
 namespace {
 QTableWidget* MakeTable(const QStringList& headers, const char* name, QWidget* parent) {
     auto* table = new QTableWidget(0, static_cast<int>(headers.size()), parent);
@@ -148,7 +151,8 @@ void PortsDialog::Unpin() {
 bool PortsDialog::Save() {
     Settings changed = m_settings;
     changed.ports = m_pinned;
-    if (!SaveSettings(changed, m_settingsPath)) {
+    if (const auto problem = SaveSettings(changed, m_settingsPath)) {
+        std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, qPrintable(*problem));
         m_note->setText(QStringLiteral("Cannot write %1.").arg(m_settingsPath));
         return false;
     }

@@ -243,21 +243,27 @@ TEST_F(ChannelTest, ARead1024BytesIsSeenWholeFromAnySlot) {
 
 TEST_F(ChannelTest, AnOpenThatFailsNamesTheDeviceAndTheReason) {
     comm.SetDeviceLookup(Mapping(QStringLiteral("COM1"), "/dev/orteva-no-such-port"));
+    // The channel says nothing itself; it tells whoever asked, once for each failure.
+    std::vector<std::string> told;
+    comm.SetOpenFailureReport([&](const CComm::OpenFailure& failure) {
+        told.push_back(failure.Describe().toStdString());
+    });
     StderrCapture err;
     EXPECT_EQ(Open(), 0);
     EXPECT_EQ(comm.m_bConnected, 0u);
-    const std::string text = err.Text();
-    EXPECT_NE(text.find("/dev/orteva-no-such-port"), std::string::npos) << text;
-    EXPECT_NE(text.find(std::strerror(ENOENT)), std::string::npos) << text;
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0],
+              "cannot open /dev/orteva-no-such-port: " + std::string(std::strerror(ENOENT)));
+    EXPECT_EQ(comm.LastOpenFailure().error, ENOENT);
+    EXPECT_EQ(err.Text(), "");
     EXPECT_EQ(comm.Close(), 1);
 }
 
 TEST_F(ChannelTest, ADeviceThatIsNoTerminalIsRefused) {
-    StderrCapture err;
     comm.SetDeviceLookup(Mapping(QStringLiteral("COM1"), "/dev/null"));
     EXPECT_EQ(Open(), 0);
     EXPECT_EQ(comm.m_bConnected, 0u);
-    EXPECT_NE(err.Text().find("/dev/null"), std::string::npos);
+    EXPECT_NE(comm.LastOpenFailure().Describe().indexOf(QStringLiteral("/dev/null")), -1);
 }
 
 TEST_F(ChannelTest, EveryNotificationCarriesThePortNumberAndZero) {
@@ -279,9 +285,9 @@ TEST_F(ChannelTest, TelnetPortsOpenOnlyWhenMapped) {
     for (const std::uint8_t port : {201, 255}) {
         SCOPED_TRACE(int(port));
         comm.SetDeviceLookup(Lookup(PortResolver{}));
-        StderrCapture err;
         EXPECT_EQ(Open(port), 0);
-        EXPECT_NE(err.Text().find("TELNET"), std::string::npos);
+        EXPECT_EQ(comm.LastOpenFailure().Describe(),
+                  QStringLiteral("cannot open TELNET: no device is mapped to it"));
     }
 }
 TEST_F(ChannelTest, CloseWhileTheReaderWaitsInItsHandOverIsPromptAndNothingIsHandledLater) {

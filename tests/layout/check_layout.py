@@ -13,7 +13,7 @@ import sys
 
 # Lowest first. Folders on one floor do not include each other.
 FLOORS = [
-    ["protocol", "version"],
+    ["protocol", "version", "base", "args"],
     ["framework", "sound", "devices"],
     ["comm", "trends", "res"],
     ["settings", "record", "monitor"],

@@ -128,12 +128,12 @@ TEST(Settings, SavingWritesTheFileAndKeepsOtherGroups) {
     settings.ports = {{"COM1", "/dev/serial/by-id/usb-A"}, {"COM12", "/dev/ttyS3"}};
     settings.reconnect = false;
     settings.alarms.pulseHigh = {130, 5};
-    ASSERT_TRUE(SaveSettings(settings, path));
+    ASSERT_EQ(SaveSettings(settings, path), std::nullopt);
 
     // A group that another feature keeps in the same file survives a save of ours.
     QSettings(path, QSettings::IniFormat).setValue(QStringLiteral("window/x"), 90);
     settings.ports.erase(QStringLiteral("COM12"));
-    ASSERT_TRUE(SaveSettings(settings, path));
+    ASSERT_EQ(SaveSettings(settings, path), std::nullopt);
 
     const LoadedSettings loaded = LoadSettings(path);
     EXPECT_EQ(loaded.settings.ports, settings.ports);
@@ -146,7 +146,7 @@ TEST(Settings, SavingWritesTheFileAndKeepsOtherGroups) {
 TEST(Settings, AFileThatCannotBeWrittenIsReported) {
     QTemporaryDir dir;
     Write(dir.filePath(QStringLiteral("plain")), "not a folder");
-    StderrCapture err;
-    EXPECT_FALSE(SaveSettings(Settings{}, dir.filePath(QStringLiteral("plain/orteva-dazi.conf"))));
-    EXPECT_EQ(Lines(err.Text()), 1);
+    const QString path = dir.filePath(QStringLiteral("plain/orteva-dazi.conf"));
+    EXPECT_EQ(SaveSettings(Settings{}, path),
+              path + QStringLiteral(": cannot make the settings folder"));
 }

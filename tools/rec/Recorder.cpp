@@ -1,12 +1,12 @@
 #include "tools/rec/Recorder.h"
 
+#include "base/ErrorText.h"
 #include "record/CsvFormat.h"
 #include "record/RecordFiles.h"
 #include "trends/TrendExport.h"
 
 #include <QCoreApplication>
 
-#include <cstring>
 #include <filesystem>
 
 namespace {
@@ -33,10 +33,16 @@ Recorder::Recorder(rec::RecOptions options, const PortResolver& ports, const Ala
                    ? std::filesystem::path(SessionFolderName(std::chrono::system_clock::now()))
                    : std::filesystem::path(m_options.out);
 
+    m_comm.SetOpenFailureReport([](const CComm::OpenFailure& failure) {
+        std::fprintf(stderr, "%s: %s\n", kProgram, qPrintable(failure.Describe()));
+    });
+    m_comm.SetFailureReport([](const QString& text, const QString& caption) {
+        std::fprintf(stderr, "%s: %s: %s\n", kProgram, qPrintable(caption), qPrintable(text));
+    });
     m_connection.Observers().Add(&m_feed);
     m_connection.SetUnsentHandler([](protocol::DeviceCommand command, int error) {
         std::fprintf(stderr, "%s: command %s not sent: %s\n", kProgram,
-                     std::string(protocol::CommandText(command)).c_str(), std::strerror(error));
+                     std::string(protocol::CommandText(command)).c_str(), ErrorText(error).c_str());
     });
     m_connection.SetLinkLostHandler([this] {
         if (!m_options.reconnect) {
@@ -87,7 +93,6 @@ bool Recorder::Start() {
 }
 
 void Recorder::Stop(int exitCode) {
-    m_exitCode = exitCode;
     m_duration.stop();
     if (m_session) {
         // The trends finish first, so their last events reach the recording before its summary.

@@ -33,7 +33,6 @@ public:
     bool Start();
     // Finishes every file and ends the event loop with `exitCode`.
     void Stop(int exitCode);
-    int ExitCode() const { return m_exitCode; }
     const std::filesystem::path& Folder() const { return m_folder; }
 
 private:
@@ -51,5 +50,4 @@ private:
     FaultHandOver m_faults{[this](std::uint64_t, const RecordFault& fault) { OnFault(fault); }};
     std::unique_ptr<RecordSession> m_session;
     QTimer m_duration;
-    int m_exitCode = 0;
 };

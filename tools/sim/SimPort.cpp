@@ -1,6 +1,6 @@
 #include "tools/sim/SimPort.h"
 
-#include "framework/ErrorText.h"
+#include "base/ErrorText.h"
 
 #include <cerrno>
 #include <cstdlib>

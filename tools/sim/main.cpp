@@ -1,6 +1,6 @@
 // orteva-dazi-sim: a simulated sensor module on a pseudo-terminal or a serial device.
 #include "args/Refusal.h"
-#include "framework/ErrorText.h"
+#include "base/ErrorText.h"
 #include "tools/common/StopSignals.h"
 #include "tools/sim/CaptureReplay.h"
 #include "tools/sim/SimOptions.h"

@@ -7,6 +7,9 @@
 #include <QCoreApplication>
 #include <QWidget>
 
+#include <cerrno>
+#include <cstdio>
+
 namespace {
 // Between the monitor's frame and the Trends window's.
 constexpr int kGap = 8;
@@ -49,5 +52,7 @@ void TrendsItem::Open() {
 
 void TrendsItem::SaveLimits(const AlarmSettings& limits) {
     m_settings.alarms = limits;
-    SaveSettings(m_settings, m_settingsPath); // says on stderr when it cannot
+    if (const auto problem = SaveSettings(m_settings, m_settingsPath)) {
+        std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, qPrintable(*problem));
+    }
 }

@@ -49,6 +49,21 @@ DecodedFrame DecodeFrameBody(std::span<const std::uint8_t, kFrameDataLength> bod
     return frame;
 }
 
+std::optional<std::uint32_t> ValidValue(std::optional<std::uint32_t> value) {
+    if (value && !IsValidReading(*value)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+ValidReadings ValidReadingsOf(const DecodedFrame& frame) {
+    if (!frame.readings || !ReadingsShown(frame.status)) {
+        return {};
+    }
+    return {ValidValue(frame.readings->pulseRate), ValidValue(frame.readings->spo2),
+            ValidValue(frame.readings->pi)};
+}
+
 std::optional<unsigned> AveragingDepth(std::uint8_t code) {
     if (code < '0' || code > '9') {
         return std::nullopt;

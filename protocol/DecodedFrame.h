@@ -44,6 +44,17 @@ struct DecodedFrame {
     bool operator==(const DecodedFrame&) const = default;
 };
 
+// The readings of a frame that are valid: those of a readings frame while the sensor and the
+// finger are in place, each below the module's no-reading value.
+struct ValidReadings {
+    std::optional<std::uint32_t> pulseRate;
+    std::optional<std::uint32_t> spo2;
+    std::optional<std::uint32_t> pi;
+};
+ValidReadings ValidReadingsOf(const DecodedFrame& frame);
+// The value when there is one and it is below the no-reading value.
+std::optional<std::uint32_t> ValidValue(std::optional<std::uint32_t> value);
+
 // A decimal field; nothing when a character is not a digit.
 std::optional<std::uint32_t> DecodeDigits(std::span<const std::uint8_t> field);
 

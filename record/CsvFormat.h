@@ -1,7 +1,7 @@
 #pragma once
 
 #include "record/FrameRow.h"
-#include "record/TrendSecond.h"
+#include "trends/TrendSecond.h"
 
 #include <string>
 

@@ -4,13 +4,6 @@
 
 namespace {
 constexpr std::uint32_t kGainBits = 0xFF; // the window keeps the gain's low 8 bits
-
-std::optional<std::uint32_t> Reading(std::optional<std::uint32_t> value) {
-    if (value && !protocol::IsValidReading(*value)) {
-        return std::nullopt;
-    }
-    return value;
-}
 } // namespace
 
 FrameRow DescribeFrame(const protocol::DecodedFrame& frame) {
@@ -20,17 +13,16 @@ FrameRow DescribeFrame(const protocol::DecodedFrame& frame) {
     row.bar = frame.bar;
     row.status = frame.status;
     row.beat = frame.beat;
-    const bool shown = protocol::ReadingsShown(frame.status);
-    if (frame.readings && shown) {
-        row.pulse = Reading(frame.readings->pulseRate);
-        row.spo2 = Reading(frame.readings->spo2);
-        row.pi = Reading(frame.readings->pi);
-    } else if (const auto& settings = frame.settings) {
-        if (shown) {
+    const protocol::ValidReadings readings = protocol::ValidReadingsOf(frame);
+    row.pulse = readings.pulseRate;
+    row.spo2 = readings.spo2;
+    row.pi = readings.pi;
+    if (const auto& settings = frame.settings) {
+        if (protocol::ReadingsShown(frame.status)) {
             if (settings->waveGain) {
                 row.waveGain = *settings->waveGain & kGainBits;
             }
-            row.rr = Reading(settings->rrInterval);
+            row.rr = protocol::ValidValue(settings->rrInterval);
         }
         row.averaging = protocol::AveragingDepth(settings->averagingCode);
         row.version = QString::fromLatin1(protocol::VersionText(settings->version)).toStdString();

@@ -52,7 +52,7 @@ void RecordSession::Frame(const protocol::DecodedFrame& frame, Clock::time_point
             m_statusText = std::move(statusText);
         }
     }
-    PushTrend(m_trend.Add(row));
+    PushTrend(m_trend.Add(row.time, frame));
     m_writer->Push(std::move(row));
 }
 

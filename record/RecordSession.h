@@ -2,7 +2,7 @@
 
 #include "comm/ConnectionObserver.h"
 #include "record/RecordWriter.h"
-#include "record/TrendAggregator.h"
+#include "trends/TrendAggregator.h"
 #include "trends/TrendEvent.h"
 #include "trends/TrendStatistics.h"
 

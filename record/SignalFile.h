@@ -2,7 +2,7 @@
 
 #include "record/FrameRow.h"
 #include "record/RecordItems.h"
-#include "record/TrendSecond.h"
+#include "trends/TrendSecond.h"
 
 #include <array>
 #include <chrono>

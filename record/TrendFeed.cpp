@@ -1,7 +1,5 @@
 #include "record/TrendFeed.h"
 
-#include "record/FrameDescription.h"
-
 #include <algorithm>
 
 TrendFeed::TrendFeed(TrendCore& core) : m_core(core) {
@@ -33,10 +31,8 @@ void TrendFeed::Frame(const protocol::DecodedFrame& frame, Clock::time_point arr
     if (!m_open) {
         return;
     }
-    FrameRow row = DescribeFrame(frame);
-    row.time = Since(arrival);
     // The seconds this frame closes went by without it: still lost if the link was.
-    Feed(m_aggregator.Add(row));
+    Feed(m_aggregator.Add(Since(arrival), frame));
     m_linkLost = false;
 }
 
@@ -55,19 +51,11 @@ std::chrono::microseconds TrendFeed::Since(Clock::time_point at) const {
                     std::chrono::microseconds::zero());
 }
 
-void TrendFeed::Feed(const std::vector<TrendSecond>& seconds) {
-    for (const TrendSecond& second : seconds) {
-        SecondReadings readings;
-        readings.seconds = second.second;
-        readings.spo2 = second.spo2;
-        readings.pulse = second.pulse;
-        if (second.pi) {
-            readings.pi = *second.pi / 10.0;
-        }
-        readings.status = second.status;
-        readings.linkLost = m_linkLost;
+void TrendFeed::Feed(std::vector<TrendSecond> seconds) {
+    for (TrendSecond& second : seconds) {
+        second.linkLost = m_linkLost;
         m_secondsFed = second.second + 1;
-        Tell(m_core.Feed(readings));
+        Tell(m_core.Feed(second));
     }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "comm/ConnectionObserver.h"
-#include "record/TrendAggregator.h"
+#include "trends/TrendAggregator.h"
 #include "trends/TrendCore.h"
 
 #include <QTimer>
@@ -46,7 +46,7 @@ public:
 
 private:
     std::chrono::microseconds Since(Clock::time_point at) const;
-    void Feed(const std::vector<TrendSecond>& seconds);
+    void Feed(std::vector<TrendSecond> seconds);
     void Tell(const std::vector<TrendEvent>& events) const;
 
     TrendCore& m_core;

@@ -2,11 +2,11 @@
 
 #include "protocol/FrameLayout.h"
 
-std::vector<AlarmChange> LimitAlarms::Add(const SecondReadings& second) {
+std::vector<AlarmChange> LimitAlarms::Add(const TrendSecond& second) {
     std::vector<AlarmChange> changes;
-    StepLimit(Alarm::Spo2Low, m_settings.spo2Low, false, second.seconds, second.spo2, changes);
-    StepLimit(Alarm::PulseLow, m_settings.pulseLow, false, second.seconds, second.pulse, changes);
-    StepLimit(Alarm::PulseHigh, m_settings.pulseHigh, true, second.seconds, second.pulse, changes);
+    StepLimit(Alarm::Spo2Low, m_settings.spo2Low, false, second.second, second.spo2, changes);
+    StepLimit(Alarm::PulseLow, m_settings.pulseLow, false, second.second, second.pulse, changes);
+    StepLimit(Alarm::PulseHigh, m_settings.pulseHigh, true, second.second, second.pulse, changes);
 
     Set(Alarm::LinkLost, second.linkLost, std::nullopt, changes);
     if (!second.linkLost && second.status) {

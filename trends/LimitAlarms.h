@@ -2,7 +2,7 @@
 
 #include "trends/Alarm.h"
 #include "trends/AlarmSettings.h"
-#include "trends/SecondReadings.h"
+#include "trends/TrendSecond.h"
 
 #include <array>
 #include <optional>
@@ -24,7 +24,7 @@ public:
     explicit LimitAlarms(const AlarmSettings& settings) : m_settings(settings) {}
 
     void SetSettings(const AlarmSettings& settings) { m_settings = settings; }
-    std::vector<AlarmChange> Add(const SecondReadings& second);
+    std::vector<AlarmChange> Add(const TrendSecond& second);
     // Clears every standing alarm, as the end of the connection does.
     std::vector<AlarmChange> ClearAll();
     bool Active(Alarm alarm) const { return m_active[static_cast<std::size_t>(alarm)]; }

@@ -3,17 +3,17 @@
 TrendCore::TrendCore(const AlarmSettings& settings, QObject* parent)
     : QObject(parent), m_settings(settings), m_alarms(settings) {}
 
-std::vector<TrendEvent> TrendCore::Feed(const SecondReadings& second) {
+std::vector<TrendEvent> TrendCore::Feed(const TrendSecond& second) {
     std::vector<TrendEvent> events;
-    const std::optional<double> baseline = m_baseline.At(second.seconds);
-    Record(m_desaturation3.Add(second.seconds, second.spo2, baseline), events);
-    Record(m_desaturation4.Add(second.seconds, second.spo2, baseline), events);
+    const std::optional<double> baseline = m_baseline.At(second.second);
+    Record(m_desaturation3.Add(second.second, second.spo2, baseline), events);
+    Record(m_desaturation4.Add(second.second, second.spo2, baseline), events);
     if (second.spo2) {
-        m_baseline.Add(second.seconds, *second.spo2);
+        m_baseline.Add(second.second, *second.spo2);
     }
     m_statistics.Add(second);
     for (const AlarmChange& change : m_alarms.Add(second)) {
-        events.push_back(AlarmEvent(second.seconds, change, m_settings));
+        events.push_back(AlarmEvent(second.second, change, m_settings));
     }
     m_history.push_back(second);
     m_events.insert(m_events.end(), events.begin(), events.end());

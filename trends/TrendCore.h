@@ -4,9 +4,9 @@
 #include "trends/AlarmSettings.h"
 #include "trends/DesaturationDetector.h"
 #include "trends/LimitAlarms.h"
-#include "trends/SecondReadings.h"
 #include "trends/Spo2Baseline.h"
 #include "trends/TrendEvent.h"
+#include "trends/TrendSecond.h"
 #include "trends/TrendStatistics.h"
 
 #include <QObject>
@@ -22,7 +22,7 @@ public:
     explicit TrendCore(const AlarmSettings& settings = {}, QObject* parent = nullptr);
 
     // Returns the events this second gave, in the order they became known.
-    std::vector<TrendEvent> Feed(const SecondReadings& second);
+    std::vector<TrendEvent> Feed(const TrendSecond& second);
     // Ends the connection at `seconds`: a desaturation still under way is counted if it has
     // lasted long enough, and the standing alarms are cleared. Returns their events.
     std::vector<TrendEvent> Finish(double seconds);
@@ -32,7 +32,7 @@ public:
     void SetSettings(const AlarmSettings& settings);
     const AlarmSettings& Settings() const { return m_settings; }
 
-    const std::vector<SecondReadings>& History() const { return m_history; }
+    const std::vector<TrendSecond>& History() const { return m_history; }
     const std::vector<TrendEvent>& Events() const { return m_events; }
     const TrendStatistics& Statistics() const { return m_statistics; }
     std::vector<Alarm> ActiveAlarms() const;
@@ -50,6 +50,6 @@ private:
     DesaturationDetector m_desaturation4{4};
     LimitAlarms m_alarms;
     TrendStatistics m_statistics;
-    std::vector<SecondReadings> m_history;
+    std::vector<TrendSecond> m_history;
     std::vector<TrendEvent> m_events;
 };

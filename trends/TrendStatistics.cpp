@@ -6,7 +6,7 @@ namespace {
 constexpr double kSecondsAnHour = 3600.0;
 } // namespace
 
-void TrendStatistics::Add(const SecondReadings& second) {
+void TrendStatistics::Add(const TrendSecond& second) {
     if (second.spo2) {
         ++validSeconds;
         spo2Sum += *second.spo2;

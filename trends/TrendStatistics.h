@@ -1,6 +1,6 @@
 #pragma once
 
-#include "trends/SecondReadings.h"
+#include "trends/TrendSecond.h"
 
 #include <optional>
 
@@ -18,7 +18,7 @@ struct TrendStatistics {
     int desaturations3 = 0;
     int desaturations4 = 0;
 
-    void Add(const SecondReadings& second);
+    void Add(const TrendSecond& second);
 
     std::optional<double> Spo2Mean() const;
     // Share of the valid time with SpO2 below 90 %, from 0 to 1.

@@ -37,9 +37,9 @@ int TrendsWindowCount() {
     return count;
 }
 
-SecondReadings LinkLostSecond(double seconds) {
-    SecondReadings second;
-    second.seconds = seconds;
+TrendSecond LinkLostSecond(std::uint32_t seconds) {
+    TrendSecond second;
+    second.second = seconds;
     second.linkLost = true;
     return second;
 }

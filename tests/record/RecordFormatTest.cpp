@@ -1,7 +1,6 @@
 // The CSV rows, the capture format and the per-second trend, on plain values.
 #include "record/CaptureFormat.h"
 #include "record/CsvFormat.h"
-#include "record/TrendAggregator.h"
 
 #include <gtest/gtest.h>
 
@@ -57,40 +56,6 @@ TEST(CsvFormat, TrendRowsLeaveSecondsWithoutReadingsEmpty) {
     second.status = 0x43;
     EXPECT_EQ(csv::TrendRow(second), "12,97,101,0.3,43\n");
     EXPECT_EQ(csv::TrendRow(TrendSecond{}), "0,,,,\n");
-}
-
-TEST(TrendAggregator, KeepsTheLastValidReadingOfEachSecondAndEverySecond) {
-    TrendAggregator trend;
-    FrameRow valid = ReadingsRow();
-    valid.time = milliseconds(100);
-    EXPECT_TRUE(trend.Add(valid).empty());
-
-    FrameRow noReading; // later in the same second: keeps the readings, gives its status
-    noReading.time = milliseconds(900);
-    noReading.type = '1';
-    noReading.status = 0x00;
-    EXPECT_TRUE(trend.Add(noReading).empty());
-
-    FrameRow later = ReadingsRow();
-    later.time = milliseconds(2500);
-    later.spo2 = 95;
-    const auto done = trend.Add(later);
-    ASSERT_EQ(done.size(), 2u);
-    EXPECT_EQ(done[0].second, 0u);
-    EXPECT_EQ(done[0].spo2, 98u);
-    EXPECT_EQ(done[0].pulse, 72u);
-    EXPECT_EQ(done[0].pi, 15u);
-    EXPECT_EQ(done[0].status, 0x00);
-    EXPECT_EQ(done[1].second, 1u); // no frame: no reading, no status
-    EXPECT_FALSE(done[1].spo2 || done[1].pulse || done[1].pi || done[1].status);
-
-    const auto rest = trend.Finish(milliseconds(3100));
-    ASSERT_EQ(rest.size(), 2u);
-    EXPECT_EQ(rest[0].second, 2u);
-    EXPECT_EQ(rest[0].spo2, 95u);
-    EXPECT_EQ(rest[1].second, 3u);
-    EXPECT_FALSE(rest[1].spo2);
-    EXPECT_TRUE(trend.Finish(milliseconds(3100)).empty());
 }
 
 std::vector<std::uint8_t> SampleCapture() {

@@ -56,7 +56,7 @@ TEST_F(TrendRecordingTest, FeedHandsOverEverySecondAndMarksTheSilentLinkLost) {
     ASSERT_EQ(core.History().size(), 3u);
     EXPECT_EQ(core.History()[1].spo2, 98);
     EXPECT_EQ(core.History()[1].pulse, 72);
-    EXPECT_EQ(core.History()[1].pi, 1.5);
+    EXPECT_EQ(core.History()[1].pi, 15);
     EXPECT_FALSE(core.History()[2].spo2 || core.History()[2].linkLost);
     feed.LinkLost(t0 + 3800ms);
     feed.Advance(t0 + 5000ms);

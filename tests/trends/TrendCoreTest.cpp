@@ -142,7 +142,7 @@ TEST(TrendCore, SeriesGiveTheirEventsAlarmsAndStatistics) {
     for (const Case& c : Cases()) {
         SCOPED_TRACE(c.name);
         TrendCore core(c.settings);
-        for (const SecondReadings& second : c.series.seconds) {
+        for (const TrendSecond& second : c.series.seconds) {
             core.Feed(second);
         }
         const std::vector<TrendEvent>& events = core.Events();
@@ -179,7 +179,7 @@ TEST(TrendCore, SeriesGiveTheirEventsAlarmsAndStatistics) {
 TEST(TrendCore, AlarmStaysRaisedWhileReadingsAreMissingAndIsListedAsActive) {
     TrendCore core;
     const TrendSeries series = TrendSeries().Hold(5, 97).Hold(12, 85, 130).LinkLost(3);
-    for (const SecondReadings& second : series.seconds) {
+    for (const TrendSecond& second : series.seconds) {
         core.Feed(second);
     }
     EXPECT_EQ(core.ActiveAlarms(),
@@ -189,7 +189,7 @@ TEST(TrendCore, AlarmStaysRaisedWhileReadingsAreMissingAndIsListedAsActive) {
 TEST(TrendCore, FinishCountsAFallStillUnderWayAndClearsTheAlarms) {
     TrendCore core;
     const TrendSeries series = TrendSeries().Hold(60, 97).Hold(15, 90, 130);
-    for (const SecondReadings& second : series.seconds) {
+    for (const TrendSecond& second : series.seconds) {
         core.Feed(second);
     }
     ASSERT_EQ(core.Events().size(), 1u); // the pulse
@@ -208,7 +208,7 @@ TEST(TrendCore, FinishCountsAFallStillUnderWayAndClearsTheAlarms) {
 TEST(TrendCore, RestartForgetsTheConnectionButKeepsTheSettings) {
     TrendCore core(WithSpo2Low(85, 3));
     const TrendSeries series = TrendSeries().Hold(60, 97).Hold(15, 80);
-    for (const SecondReadings& second : series.seconds) {
+    for (const TrendSecond& second : series.seconds) {
         core.Feed(second);
     }
     core.Restart();
@@ -219,7 +219,7 @@ TEST(TrendCore, RestartForgetsTheConnectionButKeepsTheSettings) {
     EXPECT_EQ(core.Settings(), WithSpo2Low(85, 3));
     // No baseline is left over from before: a low start is no desaturation.
     const TrendSeries after = TrendSeries().Hold(20, 80);
-    for (const SecondReadings& second : after.seconds) {
+    for (const TrendSecond& second : after.seconds) {
         core.Feed(second);
     }
     ASSERT_EQ(core.Events().size(), 1u);
@@ -230,7 +230,7 @@ TEST(TrendCore, RestartForgetsTheConnectionButKeepsTheSettings) {
 TEST(TrendCore, NothingValidGivesNoStatistics) {
     TrendCore core;
     const TrendSeries series = TrendSeries().Gap(10).LinkLost(5);
-    for (const SecondReadings& second : series.seconds) {
+    for (const TrendSecond& second : series.seconds) {
         core.Feed(second);
     }
     const TrendStatistics& stats = core.Statistics();
@@ -243,7 +243,7 @@ TEST(TrendCore, NothingValidGivesNoStatistics) {
 TEST(TrendCore, AlarmTextsNameTheReadingTheLimitAndTheDelay) {
     TrendCore core;
     const TrendSeries series = TrendSeries().Hold(11, 97, 44).Hold(1, 97, 60);
-    for (const SecondReadings& second : series.seconds) {
+    for (const TrendSecond& second : series.seconds) {
         core.Feed(second);
     }
     ASSERT_EQ(core.Events().size(), 2u);

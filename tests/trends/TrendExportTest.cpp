@@ -14,7 +14,7 @@ namespace {
 TEST(TrendExport, SummaryHoldsTheStatisticsRoundedAndNullWhereUnknown) {
     TrendCore core;
     const TrendSeries series = TrendSeries().Hold(60, 97).Hold(20, 89, 95).Hold(40, 99);
-    for (const SecondReadings& second : series.seconds) {
+    for (const TrendSecond& second : series.seconds) {
         core.Feed(second);
     }
     const QJsonObject summary = SummaryJson(core.Statistics()).object();

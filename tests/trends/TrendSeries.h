@@ -1,7 +1,7 @@
 #pragma once
 
 #include "monitor/RefreshCore.h"
-#include "trends/SecondReadings.h"
+#include "trends/TrendSecond.h"
 
 #include <cmath>
 #include <cstdint>
@@ -52,17 +52,17 @@ public:
 
     double End() const { return static_cast<double>(seconds.size()); }
 
-    std::vector<SecondReadings> seconds;
+    std::vector<TrendSecond> seconds;
 
 private:
     void Add(std::optional<int> spo2, std::optional<int> pulse, std::optional<std::uint8_t> status,
              bool linkLost) {
-        SecondReadings second;
-        second.seconds = static_cast<double>(seconds.size());
+        TrendSecond second;
+        second.second = static_cast<std::uint32_t>(seconds.size());
         second.spo2 = spo2;
         second.pulse = pulse;
         if (spo2) {
-            second.pi = 5.2;
+            second.pi = 52;
         }
         second.status = status;
         second.linkLost = linkLost;

@@ -21,13 +21,13 @@
 namespace {
 
 // The simulator's desat course, one reading a second, as the monitor would pass it on.
-SecondReadings DesatSecond(int second) {
+TrendSecond DesatSecond(int second) {
     const sim::Vitals vitals = sim::VitalsAt(sim::Condition::Desat, second, {98, 72});
-    SecondReadings readings;
-    readings.seconds = second;
+    TrendSecond readings;
+    readings.second = static_cast<std::uint32_t>(second);
     readings.spo2 = static_cast<int>(vitals.spo2);
     readings.pulse = static_cast<int>(vitals.pulseRate);
-    readings.pi = 5.2;
+    readings.pi = 52;
     readings.status = kOnStatus;
     return readings;
 }
@@ -121,7 +121,7 @@ TEST_F(TrendsWindowTest, SpansAndGapsInTheCharts) {
     // Half an hour gone by before the window is shown, as when it is opened late.
     window.hide();
     const TrendSeries series = TrendSeries().Hold(900, 97).Gap(30).Hold(870, 96);
-    for (const SecondReadings& second : series.seconds) {
+    for (const TrendSecond& second : series.seconds) {
         core.Feed(second);
     }
     window.show();

@@ -280,8 +280,8 @@ void TrendsWindow::RefreshCharts() {
     if (!isVisible()) {
         return;
     }
-    const std::vector<SecondReadings>& history = m_core.History();
-    const double end = history.empty() ? 0.0 : history.back().seconds;
+    const std::vector<TrendSecond>& history = m_core.History();
+    const double end = history.empty() ? 0.0 : history.back().second;
     double from = 0.0;
     switch (static_cast<TrendSpan>(m_span->currentIndex())) {
     case TrendSpan::LastTenMinutes:
@@ -297,9 +297,9 @@ void TrendsWindow::RefreshCharts() {
     TrendPoints pulse;
     spo2.reserve(history.size());
     pulse.reserve(history.size());
-    for (const SecondReadings& second : history) {
-        spo2.emplace_back(second.seconds, second.spo2);
-        pulse.emplace_back(second.seconds, second.pulse);
+    for (const TrendSecond& second : history) {
+        spo2.emplace_back(second.second, second.spo2);
+        pulse.emplace_back(second.second, second.pulse);
     }
     const AlarmSettings& settings = m_core.Settings();
     m_spo2Chart->Show(spo2, from, end, {settings.spo2Low.limit});

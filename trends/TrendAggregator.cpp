@@ -1,4 +1,4 @@
-#include "record/TrendAggregator.h"
+#include "trends/TrendAggregator.h"
 
 namespace {
 std::uint32_t SecondOf(std::chrono::microseconds time) {
@@ -16,19 +16,20 @@ void TrendAggregator::CloseSecondsBefore(std::uint32_t second, std::vector<Trend
     }
 }
 
-std::vector<TrendSecond> TrendAggregator::Add(const FrameRow& row) {
+std::vector<TrendSecond> TrendAggregator::Add(std::chrono::microseconds time,
+                                              const protocol::DecodedFrame& frame) {
     std::vector<TrendSecond> done;
-    CloseSecondsBefore(SecondOf(row.time), done);
-    if (row.spo2) {
-        m_current.spo2 = row.spo2;
-    }
-    if (row.pulse) {
-        m_current.pulse = row.pulse;
-    }
-    if (row.pi) {
-        m_current.pi = row.pi;
-    }
-    m_current.status = row.status;
+    CloseSecondsBefore(SecondOf(time), done);
+    const protocol::ValidReadings readings = protocol::ValidReadingsOf(frame);
+    const auto keep = [](std::optional<int>& kept, std::optional<std::uint32_t> reading) {
+        if (reading) {
+            kept = static_cast<int>(*reading);
+        }
+    };
+    keep(m_current.spo2, readings.spo2);
+    keep(m_current.pulse, readings.pulseRate);
+    keep(m_current.pi, readings.pi);
+    m_current.status = frame.status;
     return done;
 }
 

@@ -66,10 +66,14 @@ Reader::Result Reader::Next(Read& read, std::string& error) {
     }
     const auto micros = GetLittleEndian<std::uint64_t>(header.data());
     const auto count = GetLittleEndian<std::uint16_t>(header.data() + sizeof(std::uint64_t));
+    const std::string where = "malformed read at byte " + std::to_string(start);
+    if (micros > kLatestTimeMicros) {
+        error = where + ": its time, " + std::to_string(micros) + " us, is past any recording";
+        return Result::Malformed;
+    }
     const std::chrono::microseconds time(static_cast<std::int64_t>(micros));
     if (time < m_lastTime || count == 0) {
-        error = "malformed read at byte " + std::to_string(start) +
-                (count == 0 ? ": no bytes" : ": time goes backwards");
+        error = where + (count == 0 ? ": no bytes" : ": time goes backwards");
         return Result::Malformed;
     }
     read.time = time;

@@ -24,6 +24,8 @@ inline constexpr std::size_t kHeaderSize = kMagic.size() + sizeof(std::uint32_t)
 inline constexpr std::size_t kReadHeaderSize = sizeof(std::uint64_t) + sizeof(std::uint16_t);
 // The largest count one read record holds; longer reads are split.
 inline constexpr std::size_t kMaxReadBytes = 0xFFFF;
+// No recording lasts this long (about 285 years); a later time is not a capture's.
+inline constexpr std::uint64_t kLatestTimeMicros = std::uint64_t{1} << 53;
 
 struct Read {
     std::chrono::microseconds time{};

@@ -141,6 +141,18 @@ TEST(CaptureFormat, RefusesWhatIsNotACaptureAndStopsAtACutOrBrokenRead) {
     std::vector<std::uint8_t> empty = capture::Header();
     empty.resize(empty.size() + capture::kReadHeaderSize, 0); // a read of no bytes
     EXPECT_EQ(ReadCapture(empty).end, capture::Reader::Result::Malformed);
+
+    // Times no recording reaches are refused as such, not read as going backwards or wrapped.
+    for (const std::uint64_t micros : {~std::uint64_t{0}, std::uint64_t{1} << 62}) {
+        std::vector<std::uint8_t> far = capture::Header();
+        for (std::size_t index = 0; index < sizeof micros; ++index) {
+            far.push_back(static_cast<std::uint8_t>(micros >> (8 * index)));
+        }
+        far.insert(far.end(), {1, 0, 'x'});
+        const ReadBack back = ReadCapture(far);
+        EXPECT_EQ(back.end, capture::Reader::Result::Malformed) << micros;
+        EXPECT_NE(back.error.find("past any recording"), std::string::npos) << back.error;
+    }
 }
 
 } // namespace

@@ -10,8 +10,10 @@
 #include <fstream>
 #include <poll.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -139,6 +141,87 @@ TEST_F(ReplayTest, LoopsAndChangesSpeed) {
     // Four times as fast: three laps of 400 ms take well under the 1.2 s they would take at pace.
     EXPECT_LT(received.last - received.first, milliseconds(1100));
     ::close(port);
+}
+
+// Sends the first command, which starts a replay made with --start-on-command.
+void StartReplay(int port) {
+    const std::string command = "\x02"
+                                "2AVG1"
+                                "\x03";
+    ASSERT_EQ(::write(port, command.data(), command.size()), 7);
+}
+
+TEST_F(ReplayTest, PlaysEveryByteOfBackToBackAndLargeReadsAtOnce) {
+    // What a recorder on a stalled machine writes: full reads one after another, then one read
+    // larger than the line's queue. Its first read came 5 s after the port was opened.
+    std::vector<std::uint8_t> bytes = capture::Header();
+    std::vector<std::uint8_t> all;
+    for (int read = 0; read < 20; ++read) {
+        std::vector<std::uint8_t> full(1024);
+        for (std::size_t index = 0; index < full.size(); ++index) {
+            full[index] = static_cast<std::uint8_t>(read * 7 + index);
+        }
+        capture::AppendRead(bytes, milliseconds(5000 + read), full);
+        all.insert(all.end(), full.begin(), full.end());
+    }
+    const std::vector<std::uint8_t> large(capture::kMaxReadBytes, 'L');
+    capture::AppendRead(bytes, milliseconds(5100), large);
+    all.insert(all.end(), large.begin(), large.end());
+
+    SimProcess sim(ORTEVA_SIM_EXECUTABLE,
+                   {"--replay", TempFile("stalled.bin", bytes), "--start-on-command"});
+    const int port = OpenRaw(sim.Path());
+    ASSERT_GE(port, 0);
+    const auto started = Clock::now();
+    StartReplay(port);
+    const Received received = ReadBytes(port, all.size());
+    EXPECT_EQ(received.bytes.size(), all.size());
+    EXPECT_TRUE(received.bytes == all) << "every byte, in order";
+    EXPECT_LT(received.first - started, milliseconds(2000)) << "the opener's 5 s are not waited";
+    ::close(port);
+    EXPECT_EQ(sim.Wait(std::chrono::seconds(30)), 0);
+}
+
+TEST_F(ReplayTest, EndsAndSaysSoWhenTheLineTakesNothingMore) {
+    // More than the pseudo-terminal holds, and its reader goes away at once.
+    std::vector<std::uint8_t> bytes = capture::Header();
+    for (int read = 0; read < 8; ++read) {
+        capture::AppendRead(bytes, milliseconds(read),
+                            std::vector<std::uint8_t>(capture::kMaxReadBytes, 'x'));
+    }
+    SimProcess sim(ORTEVA_SIM_EXECUTABLE,
+                   {"--replay", TempFile("unread.bin", bytes), "--start-on-command"});
+    const int port = OpenRaw(sim.Path());
+    ASSERT_GE(port, 0);
+    StartReplay(port);
+    ::close(port);
+    EXPECT_EQ(sim.Wait(std::chrono::seconds(40)), 1) << "the replay did not end";
+    EXPECT_TRUE(sim.StderrContains("not played")) << sim.Stderr();
+}
+
+TEST_F(ReplayTest, ReadsACaptureFromAPipe) {
+    std::vector<std::uint8_t> bytes = capture::Header();
+    capture::AppendRead(bytes, milliseconds(0), kFirst);
+    capture::AppendRead(bytes, milliseconds(10), kSecond);
+    const std::string fifo =
+        ::testing::TempDir() + "orteva-replay-fifo-" + std::to_string(getpid());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::thread writer([&] {
+        std::ofstream(fifo, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+    });
+    SimProcess sim(ORTEVA_SIM_EXECUTABLE, {"--replay", fifo, "--start-on-command"});
+    writer.join();
+    const int port = OpenRaw(sim.Path());
+    ASSERT_GE(port, 0);
+    StartReplay(port);
+    std::vector<std::uint8_t> expected = kFirst;
+    expected.insert(expected.end(), kSecond.begin(), kSecond.end());
+    EXPECT_EQ(ReadBytes(port, expected.size()).bytes, expected);
+    ::close(port);
+    EXPECT_EQ(sim.Wait(std::chrono::seconds(30)), 0);
+    std::remove(fifo.c_str());
 }
 
 TEST_F(ReplayTest, RefusesAFileThatIsNotACapture) {

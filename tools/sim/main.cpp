@@ -22,8 +22,12 @@ constexpr int kDrainChecks = 1000;
 constexpr int kEmptyChecks = 30;
 
 // Frames waiting for a reader are dropped beyond this, so a port nobody reads never grows a
-// backlog; only whole periods are queued, so framing stays intact.
+// backlog; only whole periods are queued, so framing stays intact. A replay drops nothing: its
+// later reads wait until the line has taken the earlier ones.
 constexpr std::size_t kMaxQueued = 64 * sim::kFrameSize;
+// A replay whose line takes nothing for this long has lost its reader, and ends.
+constexpr std::chrono::seconds kReplayStallLimit{10};
+constexpr int kStallCheckMs = 500;
 // After a stall, missed periods are made up only this far, not in one burst.
 constexpr std::uint64_t kMaxCatchUp = 8;
 
@@ -62,6 +66,8 @@ private:
     std::unique_ptr<sim::CaptureReplay> m_replay;
     std::optional<sim::CaptureReplay::Due> m_nextRead;
     std::chrono::steady_clock::time_point m_playStart;
+    bool m_waitingForRoom = false; // due reads wait for the line to take the queue
+    std::chrono::steady_clock::time_point m_lastProgress;
 };
 
 void Simulator::Start(int timerFd) {
@@ -76,13 +82,19 @@ void Simulator::Start(int timerFd) {
     }
 }
 
-// Queues every read that is due and arms the timer for the next one.
+// Queues the reads that are due, while the queue has room, and arms the timer for the next one.
 void Simulator::PlayDueReads(int timerFd) {
     const auto now = std::chrono::steady_clock::now();
+    m_waitingForRoom = false;
     while (m_nextRead && m_playStart + m_nextRead->at <= now) {
-        if (m_queue.size() + m_nextRead->bytes.size() <= kMaxQueued) {
-            m_queue.insert(m_queue.end(), m_nextRead->bytes.begin(), m_nextRead->bytes.end());
+        if (m_queue.size() >= kMaxQueued) {
+            m_waitingForRoom = true; // Flush plays on once the line has taken some
+            return;
         }
+        if (m_queue.empty()) {
+            m_lastProgress = now; // the line's patience counts from the first byte it is given
+        }
+        m_queue.insert(m_queue.end(), m_nextRead->bytes.begin(), m_nextRead->bytes.end());
         m_nextRead = m_replay->Next();
     }
     if (m_nextRead) {
@@ -115,6 +127,7 @@ bool Simulator::Flush() {
             return errno == EAGAIN || errno == EINTR;
         }
         m_queue.erase(m_queue.begin(), m_queue.begin() + written);
+        m_lastProgress = std::chrono::steady_clock::now();
     }
     return true;
 }
@@ -166,7 +179,17 @@ int Simulator::Run(int signalFd, int timerFd) {
         }
         const bool wantWrite = !m_queue.empty() || (m_options.flood && m_started && !Done());
         fds[kPort].events = static_cast<short>(POLLIN | (wantWrite ? POLLOUT : 0));
-        if (poll(fds.data(), count, draining ? kDrainCheckMs : -1) < 0) {
+        const bool replayWaits = m_replay && !m_queue.empty();
+        if (replayWaits && std::chrono::steady_clock::now() - m_lastProgress > kReplayStallLimit) {
+            std::fprintf(stderr,
+                         "sim: %s has taken nothing for %lld s; the replay ends with %zu "
+                         "bytes of the capture not played\n",
+                         m_port.Path().c_str(), static_cast<long long>(kReplayStallLimit.count()),
+                         m_queue.size());
+            return 1;
+        }
+        const int timeout = draining ? kDrainCheckMs : replayWaits ? kStallCheckMs : -1;
+        if (poll(fds.data(), count, timeout) < 0) {
             if (errno == EINTR) {
                 continue;
             }
@@ -202,6 +225,9 @@ int Simulator::Run(int signalFd, int timerFd) {
             std::fprintf(stderr, "sim: write to %s: %s\n", m_port.Path().c_str(),
                          ErrorText(errno).c_str());
             return 1;
+        }
+        if (m_waitingForRoom && m_queue.size() < kMaxQueued) {
+            PlayDueReads(timerFd);
         }
     }
 }

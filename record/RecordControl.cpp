@@ -1,5 +1,7 @@
 #include "record/RecordControl.h"
 
+#include "record/RecordFolder.h"
+
 #include <algorithm>
 
 RecordControl::RecordControl(FaultHandler onFault) : m_onFault(std::move(onFault)) {}
@@ -83,16 +85,14 @@ void RecordControl::LinkRestored(Clock::time_point at) {
 void RecordControl::Begin(Clock::time_point at) {
     End(at);
     std::erase_if(m_ending, [](const auto& session) { return session->Finished(); });
-    // Two connections within one second get folders of their own.
-    std::string name = SessionFolderName(std::chrono::system_clock::now());
-    if (name == m_lastName) {
-        name += "_" + std::to_string(++m_sameName);
-    } else {
-        m_lastName = name;
-        m_sameName = 1;
-    }
+    // Two connections within one second get folders of their own. A folder that cannot be made
+    // is left to the writer, which reports why.
+    const std::string name = SessionFolderName(std::chrono::system_clock::now());
+    std::string ignored;
+    const std::filesystem::path folder =
+        MakeRecordingFolder(m_folder, name, ignored).value_or(m_folder / name);
     const std::uint64_t session = ++m_sessions;
-    m_session = std::make_unique<RecordSession>(m_folder / name, at, m_faults.Reporter(session));
+    m_session = std::make_unique<RecordSession>(folder, at, m_faults.Reporter(session));
 }
 
 void RecordControl::End(Clock::time_point at) {

@@ -62,8 +62,6 @@ private:
     TrendFeed* m_feed = nullptr;
     std::unique_ptr<RecordSession> m_session;
     std::uint64_t m_sessions = 0; // sessions begun, the running one included
-    std::string m_lastName;       // the running or last session's folder name
-    int m_sameName = 1;           // sessions begun under that name
     // Ended sessions whose writers may still be finishing; released once they have.
     std::vector<std::unique_ptr<RecordSession>> m_ending;
 };

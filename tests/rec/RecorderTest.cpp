@@ -201,6 +201,22 @@ TEST_F(RecorderTest, AFolderThatCannotBeMadeStopsTheRecordingWithStatusOne) {
         << recorder.Stderr();
 }
 
+TEST_F(RecorderTest, AFolderHoldingAnyPartOfARecordingIsRefusedBeforeThePortOpens) {
+    SimProcess sim(ORTEVA_SIM_EXECUTABLE, {});
+    for (const char* part : {"signals.edf", "capture.bin", "summary.json"}) {
+        const fs::path folder = Folder(std::string("earlier-") + part);
+        fs::create_directories(folder);
+        std::ofstream(folder / part) << "an earlier recording's";
+        Recorder recorder({"--device", sim.Path(), "--out", folder});
+        EXPECT_EQ(recorder.Wait(), 1) << part;
+        EXPECT_NE(recorder.Stderr().find(folder.string() + " already holds a recording (" + part),
+                  std::string::npos)
+            << recorder.Stderr();
+        EXPECT_EQ(Recorder::ReadAll(folder / part), "an earlier recording's");
+        EXPECT_FALSE(fs::exists(folder / "frames.csv"));
+    }
+}
+
 TEST_F(RecorderTest, ASilentLinkEndsWithStatusThreeUnlessReconnecting) {
     // A module that waits for a command never sends a frame to a recorder that sends none.
     SimProcess sim(ORTEVA_SIM_EXECUTABLE, {"--start-on-command"});

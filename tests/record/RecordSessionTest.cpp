@@ -4,14 +4,17 @@
 #include "RecordTestSupport.h"
 #include "SignalReader.h"
 #include "record/RecordFiles.h"
+#include "record/RecordFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 
 namespace {
 using namespace std::chrono_literals;
 using Clock = RecordSession::Clock;
+namespace fs = std::filesystem;
 
 TEST(RecordSession, RecordsFramesTrendAndEventsOfTheConnection) {
     TempFolder temp;
@@ -55,6 +58,32 @@ TEST(RecordSession, RecordsFramesTrendAndEventsOfTheConnection) {
     std::sort(events.begin(), events.end());
     EXPECT_EQ(events, (std::vector<std::string>{"Command 2AVG1", "Finger open", "Link lost",
                                                 "Link restored", "Searching..", "Searching.."}));
+}
+
+TEST(RecordFolder, TwoRecordingsOfOneSecondGetFoldersOfTheirOwn) {
+    TempFolder temp;
+    const fs::path parent = temp.Path() / "made" / "on demand";
+    std::string error;
+    // As another program would find it: the name taken by a recording of the same second.
+    EXPECT_EQ(MakeRecordingFolder(parent, "2026-12-16_07-13-02", error),
+              parent / "2026-12-16_07-13-02");
+    EXPECT_EQ(MakeRecordingFolder(parent, "2026-12-16_07-13-02", error),
+              parent / "2026-12-16_07-13-02_2");
+    EXPECT_EQ(MakeRecordingFolder(parent, "2026-12-16_07-13-02", error),
+              parent / "2026-12-16_07-13-02_3");
+
+    std::ofstream(temp.Path() / "plain-file") << "x";
+    EXPECT_EQ(MakeRecordingFolder(temp.Path() / "plain-file", "name", error), std::nullopt);
+    EXPECT_NE(error.find("plain-file"), std::string::npos) << error;
+}
+
+TEST(RecordFolder, TellsWhichPartsOfARecordingAFolderHolds) {
+    TempFolder temp;
+    EXPECT_TRUE(RecordingPartsIn(temp.Path()).empty());
+    std::ofstream(temp.Path() / kCaptureFile) << "";
+    std::ofstream(temp.Path() / kSignalsFile) << "";
+    EXPECT_EQ(RecordingPartsIn(temp.Path()),
+              (std::vector<std::string>{kSignalsFile, kCaptureFile}));
 }
 
 TEST(RecordSession, FolderNamesFollowTheLocalTimeOfOpening) {

@@ -3,6 +3,7 @@
 #include "base/ErrorText.h"
 #include "record/CsvFormat.h"
 #include "record/RecordFiles.h"
+#include "record/RecordFolder.h"
 #include "trends/TrendExport.h"
 
 #include <QCoreApplication>
@@ -59,13 +60,26 @@ Recorder::~Recorder() {
 }
 
 bool Recorder::Start() {
-    std::error_code ignored;
-    if (std::filesystem::exists(m_folder / kFramesFile, ignored)) {
-        std::fprintf(stderr, "%s: %s already holds a recording\n", kProgram, m_folder.c_str());
+    // Checked before the port is opened: a folder that cannot take the recording costs nothing.
+    if (m_options.out.empty()) {
+        std::string error;
+        const auto made = MakeRecordingFolder(".", m_folder.string(), error);
+        if (!made) {
+            std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
+            return false;
+        }
+        m_folder = made->lexically_normal();
+    } else if (const auto parts = RecordingPartsIn(m_folder); !parts.empty()) {
+        std::fprintf(stderr, "%s: %s already holds a recording (%s)\n", kProgram, m_folder.c_str(),
+                     parts.front().c_str());
         return false;
     }
     if (!m_connection.Open(m_port)) {
-        return false; // the channel has said why on stderr
+        if (m_options.out.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove(m_folder, ignored); // the empty folder made for it
+        }
+        return false; // the channel's report has said why
     }
     const auto opened = m_connection.OpenedAt();
     RecordSession::TrendHandler onTrend;

@@ -1,5 +1,6 @@
 #include "publish/Publisher.h"
 
+#include "base/ErrorText.h"
 #include "protocol/FrameLayout.h"
 
 #include <QMetaObject>
@@ -7,7 +8,6 @@
 #include <mosquitto.h>
 
 #include <cerrno>
-#include <cstring>
 
 namespace publish {
 
@@ -24,10 +24,9 @@ void InitLibrary() {
     std::call_once(once, [] { mosquitto_lib_init(); });
 }
 
+// For MOSQ_ERR_ERRNO libmosquitto gives errno's text.
 std::string Describe(int error) {
-    return error == MOSQ_ERR_ERRNO
-               ? std::string(mosquitto_strerror(error)) + ": " + std::strerror(errno)
-               : mosquitto_strerror(error);
+    return mosquitto_strerror(error);
 }
 } // namespace
 
@@ -42,10 +41,10 @@ Publisher::~Publisher() {
         // The will is for a death; a clean end says offline itself, after what waits.
         const bool connected = m_connected;
         m_connected = false;
-        Message offline{
+        const Message offline{
             Topic("status"),
             StatusPayload("offline", m_options.identity, std::chrono::system_clock::now()), true};
-        if (connected) {
+        if (connected && !m_saidOffline) {
             PublishLocked(offline, kQosKept, nullptr);
         }
     }
@@ -79,7 +78,7 @@ std::string Publisher::Start() {
     InitLibrary();
     m_client = mosquitto_new(nullptr, true, this);
     if (m_client == nullptr) {
-        return "cannot create the MQTT client: " + std::string(std::strerror(errno));
+        return "cannot create the MQTT client: " + ErrorText(errno);
     }
     mosquitto_connect_callback_set(m_client, &Publisher::OnConnect);
     mosquitto_disconnect_callback_set(m_client, &Publisher::OnDisconnect);
@@ -201,6 +200,7 @@ WallTime Publisher::Wall(Clock::time_point at) const {
 }
 
 void Publisher::Status(const char* state, Clock::time_point at) {
+    m_saidOffline = std::string_view(state) == "offline";
     Keep({Topic("status"), StatusPayload(state, m_options.identity, Wall(at)), true});
 }
 

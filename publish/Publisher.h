@@ -113,6 +113,7 @@ private:
     Clock::time_point m_plethFirst;
     Clock::time_point m_plethLast;
     std::uint64_t m_plethSequence = 0;
+    bool m_saidOffline = false;
 
     std::mutex m_mutex; // guards what follows, shared with the network thread
     bool m_connected = false;

@@ -16,11 +16,12 @@ FLOORS = [
     ["protocol", "version", "base", "args"],
     ["framework", "sound", "devices"],
     ["comm", "trends", "res"],
-    ["settings", "record", "monitor"],
+    ["settings", "record", "monitor", "publish"],
     ["devices/ui", "trends/ui", "record/ui", "tools/common"],
     ["app", "tools/sim", "tools/rec"],
 ]
-WIDGET_FREE = ["protocol", "comm", "devices", "settings", "sound", "record", "trends", "tools"]
+WIDGET_FREE = ["protocol", "comm", "devices", "settings", "sound", "record", "trends", "tools",
+               "publish"]
 WINDOW_HEADERS = ("monitor/MonitorState.h", "monitor/RefreshCore.h", "monitor/MonitorDlg.h")
 PRODUCT_DIRS = sorted({folder.split("/")[0] for floor in FLOORS for folder in floor})
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')

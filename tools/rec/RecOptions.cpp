@@ -1,6 +1,9 @@
 #include "tools/rec/RecOptions.h"
 
 #include "args/ArgumentReader.h"
+#include "version/Version.h"
+
+#include <QSysInfo>
 
 #include <climits>
 #include <cmath>
@@ -9,7 +12,8 @@ namespace rec {
 
 const char* const kRecUsageLine =
     "usage: orteva-dazi-rec --device PATH [--out DIR] [--csv -] [--duration S] "
-    "[--avg 2|4|8|16] [--gain auto|manual] [--reconnect]";
+    "[--avg 2|4|8|16] [--gain auto|manual] [--reconnect] [--publish URL [--password-file F] "
+    "[--station NAME] [--module NAME] [--ca-file F]]";
 
 const char* const kRecUsage =
     "Records the sensor module without a window: frames.csv, trend.csv, signals.edf and\n"
@@ -22,13 +26,33 @@ const char* const kRecUsage =
     "  --gain MODE        send automatic (auto) or manual gain first\n"
     "  --reconnect        keep waiting when the link goes silent (else exit status 3),\n"
     "                     and open the device again when it comes back\n"
+    "  --publish URL      also publish to an MQTT broker: mqtt://[user@]host[:port][/prefix]\n"
+    "                     or mqtts:// for TLS; topics PREFIX/STATION/MODULE/status, numerics,\n"
+    "                     pleth and events (prefix orteva-dazi)\n"
+    "  --password-file F  the broker password, on the first line of F\n"
+    "  --station NAME     the station's topic level (default: the host name)\n"
+    "  --module NAME      the module's topic level (default: the port's name)\n"
+    "  --ca-file F        check the broker's certificate against F, not the system's\n"
     "  --help             show this text\n"
     "  --version          show the version\n"
     "Ends cleanly on Ctrl+C (SIGINT) and SIGTERM. Exit status: 0 done, 1 the port or the\n"
-    "files failed, 2 bad arguments, 3 the link went silent.\n";
+    "files failed, or the broker refused the login, 2 bad arguments, 3 the link went silent.\n";
 
 namespace {
 constexpr double kLongestDuration = 1e7;
+
+// An option whose value is kept as it is, and must not be empty.
+std::function<bool(std::string_view)> Text(std::string& kept) {
+    return [&kept](std::string_view value) {
+        kept = value;
+        return !value.empty();
+    };
+}
+
+std::string ModuleName(const std::string& device) {
+    const QString name = QString::fromStdString(device);
+    return name.section(QLatin1Char('/'), -1).toStdString();
+}
 } // namespace
 
 std::optional<RecOptions> ParseRecOptions(std::span<const std::string_view> arguments,
@@ -67,6 +91,11 @@ std::optional<RecOptions> ParseRecOptions(std::span<const std::string_view> argu
              options.manualGain = value == "manual";
              return value == "auto" || value == "manual";
          }},
+        {"--publish", Text(options.publishUrl)},
+        {"--password-file", Text(options.passwordFile)},
+        {"--station", Text(options.station)},
+        {"--module", Text(options.module)},
+        {"--ca-file", Text(options.caFile)},
     };
     if (!args::ReadArguments(arguments,
                              {{"--help", &options.help},
@@ -81,6 +110,40 @@ std::optional<RecOptions> ParseRecOptions(std::span<const std::string_view> argu
         return std::nullopt;
     }
     return options;
+}
+
+std::optional<publish::Publisher::Options> PublishOptions(const RecOptions& options,
+                                                          std::string& reason) {
+    reason.clear();
+    if (options.publishUrl.empty()) {
+        if (!options.passwordFile.empty() || !options.station.empty() || !options.module.empty() ||
+            !options.caFile.empty()) {
+            reason = "--password-file, --station, --module and --ca-file need --publish";
+        }
+        return std::nullopt;
+    }
+    publish::Publisher::Options publishing;
+    const auto url = publish::ParseBrokerUrl(options.publishUrl, reason);
+    if (!url) {
+        return std::nullopt;
+    }
+    publishing.url = *url;
+    if (!options.passwordFile.empty()) {
+        publishing.password = publish::ReadPasswordFile(options.passwordFile, reason);
+        if (!publishing.password) {
+            return std::nullopt;
+        }
+    }
+    publishing.caFile = options.caFile;
+    publishing.station =
+        options.station.empty() ? QSysInfo::machineHostName().toStdString() : options.station;
+    publishing.module = options.module.empty() ? ModuleName(options.device) : options.module;
+    publishing.identity = {"orteva-dazi-rec", kOrtevaVersion, options.device};
+    reason = publish::Publisher::Refusal(publishing);
+    if (!reason.empty()) {
+        return std::nullopt;
+    }
+    return publishing;
 }
 
 std::vector<protocol::DeviceCommand> StartCommands(const RecOptions& options) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "protocol/DeviceCommand.h"
+#include "publish/Publisher.h"
 
 #include <chrono>
 #include <optional>
@@ -19,6 +20,11 @@ struct RecOptions {
     std::optional<unsigned> averaging; // depth: 2, 4, 8 or 16
     std::optional<bool> manualGain;
     bool reconnect = false;
+    std::string publishUrl; // empty: publishing is off
+    std::string passwordFile;
+    std::string station; // empty: the host name
+    std::string module;  // empty: the port's name
+    std::string caFile;
     bool help = false;
     bool version = false;
 };
@@ -29,6 +35,11 @@ extern const char* const kRecUsage;
 // Parses the arguments after the program name; on failure returns nothing and says why.
 std::optional<RecOptions> ParseRecOptions(std::span<const std::string_view> arguments,
                                           std::string& error);
+
+// What to publish, when --publish asks for it: nothing and an empty reason when it does not, and
+// nothing with the reason when the URL, the password file or a name cannot be used.
+std::optional<publish::Publisher::Options> PublishOptions(const RecOptions& options,
+                                                          std::string& reason);
 
 // The commands the options ask for, in the order they are sent.
 std::vector<protocol::DeviceCommand> StartCommands(const RecOptions& options);

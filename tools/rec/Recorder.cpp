@@ -16,8 +16,15 @@ constexpr char kProgram[] = "orteva-dazi-rec";
 } // namespace
 
 Recorder::Recorder(rec::RecOptions options, const PortResolver& ports, const AlarmSettings& alarms,
-                   std::FILE* trendOut)
+                   std::FILE* trendOut, std::optional<publish::Publisher::Options> publishing)
     : m_options(std::move(options)), m_trendOut(trendOut), m_trends(alarms) {
+    if (publishing) {
+        m_publisher = std::make_unique<publish::Publisher>(std::move(*publishing));
+        m_publisher->SetStateHandler(
+            [this](publish::Publisher::State state, const std::string& text) {
+                OnPublishState(state, text);
+            });
+    }
     PortResolver resolver = ports;
     if (PortResolver::IsLogicalName(QString::fromStdString(m_options.device).toUpper())) {
         const QString name = QString::fromStdString(m_options.device).toUpper();
@@ -57,6 +64,14 @@ Recorder::Recorder(rec::RecOptions options, const PortResolver& ports, const Ala
 
 Recorder::~Recorder() {
     m_connection.Close();
+    StopPublishing();
+}
+
+void Recorder::StopPublishing() {
+    if (m_publisher) {
+        m_connection.Observers().Remove(m_publisher.get());
+        m_publisher.reset(); // says offline
+    }
 }
 
 bool Recorder::Start() {
@@ -73,6 +88,13 @@ bool Recorder::Start() {
         std::fprintf(stderr, "%s: %s already holds a recording (%s)\n", kProgram, m_folder.c_str(),
                      parts.front().c_str());
         return false;
+    }
+    if (m_publisher) {
+        if (const std::string refusal = m_publisher->Start(); !refusal.empty()) {
+            std::fprintf(stderr, "%s: %s\n", kProgram, refusal.c_str());
+            return false;
+        }
+        m_connection.Observers().Add(m_publisher.get());
     }
     if (!m_connection.Open(m_port)) {
         if (m_options.out.empty()) {
@@ -95,6 +117,9 @@ bool Recorder::Start() {
         std::make_unique<RecordSession>(m_folder, opened, m_faults.Reporter(), std::move(onTrend));
     m_feed.SetEventHandler([this](const TrendEvent& event, Clock::time_point connected) {
         m_session->Trend(event, connected);
+        if (m_publisher) {
+            m_publisher->TrendEventRaised(event, connected);
+        }
     });
     m_connection.Observers().Add(m_session.get());
     for (const protocol::DeviceCommand command : rec::StartCommands(m_options)) {
@@ -117,7 +142,23 @@ void Recorder::Stop(int exitCode) {
         // stdout may hold the trend rows (--csv -).
         std::fputs(SummaryJson(m_trends.Statistics()).toJson().constData(), stderr);
     }
+    if (m_publisher &&
+        (m_publisher->PlethSamplesDropped() > 0 || m_publisher->MessagesDropped() > 0)) {
+        std::fprintf(stderr, "%s: not published: %llu pleth samples, %llu numerics and events\n",
+                     kProgram, static_cast<unsigned long long>(m_publisher->PlethSamplesDropped()),
+                     static_cast<unsigned long long>(m_publisher->MessagesDropped()));
+    }
+    StopPublishing();
     QCoreApplication::exit(exitCode);
+}
+
+void Recorder::OnPublishState(publish::Publisher::State state, const std::string& text) {
+    std::fprintf(stderr, "%s: %s\n", kProgram, text.c_str());
+    // A refused login does not mend itself.
+    // Not from within the publisher's call: stopping ends the publisher.
+    if (state == publish::Publisher::State::Refused) {
+        QTimer::singleShot(0, this, [this] { Stop(kFailed); });
+    }
 }
 
 void Recorder::OnFault(const RecordFault& fault) {

@@ -3,6 +3,7 @@
 #include "comm/Comm.h"
 #include "comm/ModuleConnection.h"
 #include "devices/PortResolver.h"
+#include "publish/Publisher.h"
 #include "record/FaultHandOver.h"
 #include "record/RecordSession.h"
 #include "record/TrendFeed.h"
@@ -23,9 +24,11 @@ public:
     static constexpr int kFailed = 1;
     static constexpr int kSilent = 3;
 
-    // `trendOut` receives the trend rows when not null.
+    // `trendOut` receives the trend rows when not null; `publishing` sends the connection to a
+    // broker as well.
     Recorder(rec::RecOptions options, const PortResolver& ports, const AlarmSettings& alarms,
-             std::FILE* trendOut);
+             std::FILE* trendOut,
+             std::optional<publish::Publisher::Options> publishing = std::nullopt);
     ~Recorder() override;
 
     // Opens the port, sends the start commands and starts recording; false (with a stderr
@@ -37,6 +40,8 @@ public:
 
 private:
     void OnFault(const RecordFault& fault);
+    void OnPublishState(publish::Publisher::State state, const std::string& text);
+    void StopPublishing();
 
     rec::RecOptions m_options;
     std::FILE* m_trendOut;
@@ -49,5 +54,6 @@ private:
     // The writer's thread may report: the event thread acts on it.
     FaultHandOver m_faults{[this](std::uint64_t, const RecordFault& fault) { OnFault(fault); }};
     std::unique_ptr<RecordSession> m_session;
+    std::unique_ptr<publish::Publisher> m_publisher;
     QTimer m_duration;
 };

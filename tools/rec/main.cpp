@@ -29,6 +29,11 @@ int main(int argc, char* argv[]) {
         std::printf("orteva-dazi-rec %s\n", kOrtevaVersion);
         return 0;
     }
+    auto publishing = rec::PublishOptions(*options, error);
+    if (!error.empty()) {
+        std::fprintf(stderr, "orteva-dazi-rec: %s\n", error.c_str());
+        return args::kRefusedStatus;
+    }
 
     // Before any thread starts, so that none of them is interrupted.
     const int signalFd = tools::ReadStopSignals();
@@ -43,7 +48,8 @@ int main(int argc, char* argv[]) {
     const Settings& settings = loaded.settings;
     PortResolver ports;
     ports.SetSavedMappings(settings.ports);
-    Recorder recorder(*options, ports, settings.alarms, options->csvToStdout ? stdout : nullptr);
+    Recorder recorder(*options, ports, settings.alarms, options->csvToStdout ? stdout : nullptr,
+                      std::move(publishing));
     QSocketNotifier stopRequested(signalFd, QSocketNotifier::Read);
     QObject::connect(&stopRequested, &QSocketNotifier::activated, &recorder, [&] {
         signalfd_siginfo info{};

@@ -1,0 +1,312 @@
+#include "publish/Publisher.h"
+
+#include "base/ErrorText.h"
+#include "protocol/FrameLayout.h"
+
+#include <QMetaObject>
+
+#include <mosquitto.h>
+
+#include <cerrno>
+
+namespace publish {
+
+namespace {
+constexpr int kKeepAliveSeconds = 30;
+constexpr unsigned kReconnectFirst = 1;
+constexpr unsigned kReconnectLongest = 30;
+constexpr int kQosKept = 1;
+constexpr int kQosPleth = 0;
+constexpr double kMicrosecond = 1e-6;
+
+void InitLibrary() {
+    static std::once_flag once;
+    std::call_once(once, [] { mosquitto_lib_init(); });
+}
+
+// For MOSQ_ERR_ERRNO libmosquitto gives errno's text.
+std::string Describe(int error) {
+    return mosquitto_strerror(error);
+}
+} // namespace
+
+Publisher::Publisher(Options options) : m_options(std::move(options)) {}
+
+Publisher::~Publisher() {
+    if (m_client == nullptr) {
+        return;
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        // The will is for a death; a clean end says offline itself, after what waits.
+        const bool connected = m_connected;
+        m_connected = false;
+        const Message offline{
+            Topic("status"),
+            StatusPayload("offline", m_options.identity, std::chrono::system_clock::now()), true};
+        if (connected && !m_saidOffline) {
+            PublishLocked(offline, kQosKept, nullptr);
+        }
+    }
+    mosquitto_disconnect(m_client);
+    mosquitto_loop_stop(m_client, false);
+    mosquitto_destroy(m_client);
+}
+
+std::string Publisher::Refusal(const Options& options) {
+    for (const auto& refusal : {ClearTextRefusal(options.url, options.password.has_value()),
+                                TopicLevelRefusal("the station", options.station),
+                                TopicLevelRefusal("the module", options.module)}) {
+        if (!refusal.empty()) {
+            return refusal;
+        }
+    }
+    if (options.password && options.url.user.empty()) {
+        return "a password without a user: name the user in the URL (mqtt://user@host)";
+    }
+    return {};
+}
+
+std::string Publisher::Topic(const char* leaf) const {
+    return m_options.url.prefix + "/" + m_options.station + "/" + m_options.module + "/" + leaf;
+}
+
+std::string Publisher::Start() {
+    if (std::string refusal = Refusal(m_options); !refusal.empty()) {
+        return refusal;
+    }
+    InitLibrary();
+    m_client = mosquitto_new(nullptr, true, this);
+    if (m_client == nullptr) {
+        return "cannot create the MQTT client: " + ErrorText(errno);
+    }
+    mosquitto_connect_callback_set(m_client, &Publisher::OnConnect);
+    mosquitto_disconnect_callback_set(m_client, &Publisher::OnDisconnect);
+    mosquitto_publish_callback_set(m_client, &Publisher::OnPublish);
+    mosquitto_reconnect_delay_set(m_client, kReconnectFirst, kReconnectLongest, true);
+    const BrokerUrl& url = m_options.url;
+    const std::string will = Topic("status");
+    const QByteArray offline =
+        StatusPayload("offline", m_options.identity, std::chrono::system_clock::now());
+    int result = mosquitto_will_set(m_client, will.c_str(), static_cast<int>(offline.size()),
+                                    offline.constData(), kQosKept, true);
+    if (result == MOSQ_ERR_SUCCESS && !url.user.empty()) {
+        result = mosquitto_username_pw_set(
+            m_client, url.user.c_str(), m_options.password ? m_options.password->c_str() : nullptr);
+    }
+    if (result == MOSQ_ERR_SUCCESS && url.tls) {
+        const bool ownCa = !m_options.caFile.empty();
+        result = mosquitto_tls_set(m_client, ownCa ? m_options.caFile.c_str() : nullptr,
+                                   ownCa ? nullptr : "/etc/ssl/certs", nullptr, nullptr, nullptr);
+        if (result == MOSQ_ERR_SUCCESS) {
+            result = mosquitto_tls_insecure_set(m_client, false);
+        }
+    }
+    if (result != MOSQ_ERR_SUCCESS) {
+        return "cannot set the MQTT client up: " + Describe(result);
+    }
+    result = mosquitto_connect_async(m_client, url.host.c_str(), url.port, kKeepAliveSeconds);
+    if (result != MOSQ_ERR_SUCCESS) {
+        // The network thread tries again, with a growing delay.
+        Tell(State::Down, "the broker " + url.host + ":" + std::to_string(url.port) +
+                              " is unreachable: " + Describe(result));
+    }
+    result = mosquitto_loop_start(m_client);
+    if (result != MOSQ_ERR_SUCCESS) {
+        return "cannot start the MQTT client's thread: " + Describe(result);
+    }
+    return {};
+}
+
+void Publisher::OnConnect(mosquitto*, void* self, int result) {
+    auto& publisher = *static_cast<Publisher*>(self);
+    if (result != 0) {
+        publisher.Tell(State::Refused, "the broker refused the connection: " +
+                                           std::string(mosquitto_connack_string(result)));
+        return;
+    }
+    {
+        std::lock_guard lock(publisher.m_mutex);
+        publisher.m_plethUnsent.clear();
+        for (const Message& message : publisher.m_waiting) {
+            publisher.PublishLocked(message, kQosKept, nullptr);
+        }
+        publisher.m_waiting.clear();
+        publisher.m_connected = true;
+    }
+    const BrokerUrl& url = publisher.m_options.url;
+    publisher.Tell(State::Connected,
+                   "publishing to " + url.host + ":" + std::to_string(url.port) + " under " +
+                       publisher.Topic("").substr(0, publisher.Topic("").size() - 1));
+}
+
+void Publisher::OnDisconnect(mosquitto*, void* self, int result) {
+    auto& publisher = *static_cast<Publisher*>(self);
+    {
+        std::lock_guard lock(publisher.m_mutex);
+        publisher.m_connected = false;
+    }
+    if (result != 0) {
+        publisher.Tell(State::Down, "the connection to the broker was lost; trying again");
+    }
+}
+
+void Publisher::OnPublish(mosquitto*, void* self, int id) {
+    auto& publisher = *static_cast<Publisher*>(self);
+    std::lock_guard lock(publisher.m_mutex);
+    publisher.m_plethUnsent.erase(id);
+}
+
+void Publisher::Tell(State state, std::string text) {
+    if (m_told && m_told->first == state && m_told->second == text) {
+        return;
+    }
+    m_told = {state, text};
+    QMetaObject::invokeMethod(
+        &m_eventThread,
+        [this, state, text = std::move(text)] {
+            if (m_onState) {
+                m_onState(state, text);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void Publisher::PublishLocked(const Message& message, int qos, int* id) {
+    mosquitto_publish(m_client, id, message.topic.c_str(), static_cast<int>(message.payload.size()),
+                      message.payload.constData(), qos, message.retained);
+}
+
+void Publisher::Keep(Message message) {
+    if (m_client == nullptr) {
+        return;
+    }
+    std::lock_guard lock(m_mutex);
+    if (m_connected && m_waiting.empty()) {
+        PublishLocked(message, kQosKept, nullptr);
+        return;
+    }
+    if (m_waiting.size() >= kWaitingLimit) {
+        m_waiting.pop_front();
+        ++m_waitingDropped;
+    }
+    m_waiting.push_back(std::move(message));
+}
+
+WallTime Publisher::Wall(Clock::time_point at) const {
+    return WallTime(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(at.time_since_epoch()) +
+        m_wallOffset);
+}
+
+void Publisher::Status(const char* state, Clock::time_point at) {
+    m_saidOffline = std::string_view(state) == "offline";
+    Keep({Topic("status"), StatusPayload(state, m_options.identity, Wall(at)), true});
+}
+
+void Publisher::PublishEvent(Clock::time_point at, const QString& kind) {
+    const double seconds =
+        std::chrono::duration_cast<std::chrono::microseconds>(at - m_opened).count() * kMicrosecond;
+    Keep({Topic("events"), EventPayload(Wall(at), seconds, kind, std::nullopt, QString()), false});
+}
+
+void Publisher::Numerics(const std::vector<TrendSecond>& seconds) {
+    for (const TrendSecond& second : seconds) {
+        const auto start = m_opened + std::chrono::seconds(second.second);
+        Keep({Topic("numerics"), NumericsPayload(second, m_rr, Wall(start)), true});
+    }
+}
+
+void Publisher::TrendEventRaised(const TrendEvent& event, Clock::time_point opened) {
+    const auto at = opened + std::chrono::duration_cast<Clock::duration>(
+                                 std::chrono::duration<double>(event.seconds));
+    Keep({Topic("events"),
+          EventPayload(Wall(at), event.seconds, EventKindText(event), event.value, event.text),
+          false});
+}
+
+void Publisher::ConnectionOpened(Clock::time_point at) {
+    m_wallOffset = std::chrono::system_clock::now().time_since_epoch() -
+                   std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                       Clock::now().time_since_epoch());
+    m_opened = at;
+    m_aggregator = TrendAggregator();
+    m_rr.reset();
+    m_haveStatus = false;
+    m_pleth.clear();
+    Status("online", at);
+}
+
+void Publisher::ConnectionClosed(Clock::time_point at) {
+    Numerics(
+        m_aggregator.Finish(std::chrono::duration_cast<std::chrono::microseconds>(at - m_opened)));
+    FlushPleth();
+    Status("offline", at);
+}
+
+void Publisher::Frame(const protocol::DecodedFrame& frame, Clock::time_point arrival) {
+    if (frame.settings) {
+        m_rr = protocol::ValidValue(frame.settings->rrInterval);
+    }
+    const auto changed = [&](std::uint8_t bit, const char* off, const char* on) {
+        const bool was = !m_haveStatus || (m_lastStatus & bit) != 0;
+        const bool now = (frame.status & bit) != 0;
+        if (was != now) {
+            PublishEvent(arrival, QString::fromLatin1(now ? on : off));
+        }
+    };
+    changed(protocol::kStatusSensorOk, "sensor-off", "sensor-on");
+    changed(protocol::kStatusFingerOk, "finger-off", "finger-on");
+    m_lastStatus = frame.status;
+    m_haveStatus = true;
+    Numerics(m_aggregator.Add(
+        std::chrono::duration_cast<std::chrono::microseconds>(arrival - m_opened), frame));
+
+    if (!frame.pleth) {
+        return;
+    }
+    if (!m_pleth.empty() && arrival - m_plethFirst >= kPlethPeriod) {
+        FlushPleth();
+    }
+    if (m_pleth.empty()) {
+        m_plethFirst = arrival;
+    }
+    m_plethLast = arrival;
+    m_pleth.push_back(*frame.pleth);
+}
+
+void Publisher::FlushPleth() {
+    if (m_pleth.empty() || m_client == nullptr) {
+        m_pleth.clear();
+        return;
+    }
+    const std::uint64_t sequence = m_plethSequence++;
+    const double span = std::chrono::duration<double>(m_plethLast - m_plethFirst).count();
+    const double rate = m_pleth.size() > 1 && span > 0 ? (m_pleth.size() - 1) / span : 0.0;
+    std::lock_guard lock(m_mutex);
+    if (!m_connected || m_plethUnsent.size() >= kPlethInFlight) {
+        m_plethDropped += m_pleth.size();
+    } else {
+        int id = 0;
+        PublishLocked(
+            {Topic("pleth"), PlethPayload(Wall(m_plethFirst), rate, sequence, m_pleth), false},
+            kQosPleth, &id);
+        m_plethUnsent.insert(id);
+    }
+    m_pleth.clear();
+}
+
+void Publisher::LinkLost(Clock::time_point at) {
+    Numerics(
+        m_aggregator.Until(std::chrono::duration_cast<std::chrono::microseconds>(at - m_opened)));
+    FlushPleth();
+    Status("link-lost", at);
+    PublishEvent(at, QStringLiteral("link-lost"));
+}
+
+void Publisher::LinkRestored(Clock::time_point at) {
+    Status("online", at);
+    PublishEvent(at, QStringLiteral("link-restored"));
+}
+
+} // namespace publish

@@ -4,7 +4,10 @@
 #include "args/Refusal.h"
 #include "version/Version.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,18 +43,64 @@ CommandLine Done() {
     return result;
 }
 
+// The toolkit's own options, which it takes out of the arguments as the application object is
+// made; each may also be written with two dashes, the style options also as -style=NAME. The X11
+// platform's (-display NAME ...) pass here whatever the platform.
+constexpr std::array<std::string_view, 16> kToolkitOptionsWithValue{
+    "-platform", "-platformpluginpath", "-platformtheme", "-plugin", "-qwindowgeometry",
+    "-qwindowtitle", "-qwindowicon", "-session", "-style", "-stylesheet",
+    // X11
+    "-display", "-geometry", "-title", "-icon", "-name", "-visual"};
+constexpr std::array<std::string_view, 7> kToolkitFlags{
+    "-reverse", "-testability", "-widgetcount", "-qdevel", "-qdebug", "-nograb", "-dograb"};
+constexpr std::array<std::string_view, 3> kToolkitPrefixes{
+    "-style=", "-stylesheet=", "-qmljsdebugger="};
+
+// The arguments without the toolkit's, in order, or nothing when a toolkit option lacks its
+// value.
+std::optional<std::vector<std::string_view>>
+WithoutToolkitOptions(const std::vector<std::string_view>& arguments, std::string& reason) {
+    std::vector<std::string_view> left;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        std::string_view name = arguments[i];
+        if (name.starts_with("--")) {
+            name.remove_prefix(1);
+        }
+        const auto is = [&](std::string_view known) { return name == known; };
+        const auto starts = [&](std::string_view prefix) { return name.starts_with(prefix); };
+        if (std::ranges::any_of(kToolkitFlags, is) ||
+            std::ranges::any_of(kToolkitPrefixes, starts)) {
+            continue;
+        }
+        if (std::ranges::any_of(kToolkitOptionsWithValue, is)) {
+            if (++i == arguments.size()) {
+                reason = "missing value for " + std::string(arguments.back());
+                return std::nullopt;
+            }
+            continue;
+        }
+        left.push_back(arguments[i]);
+    }
+    return left;
+}
+
 QString FromArgument(std::string_view argument) {
     return QString::fromLocal8Bit(argument.data(), static_cast<qsizetype>(argument.size()));
 }
 } // namespace
 
-CommandLine ParseCommandLine(const QStringList& arguments, bool qtOptionsLeft) {
+CommandLine ParseCommandLine(const QStringList& arguments) {
     // The reader takes the arguments as the program was given them, after its name.
     std::vector<std::string> given;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         given.push_back(arguments[i].toLocal8Bit().toStdString());
     }
-    const std::vector<std::string_view> views(given.begin(), given.end());
+    std::string reason;
+    const std::optional<std::vector<std::string_view>> views =
+        WithoutToolkitOptions({given.begin(), given.end()}, reason);
+    if (!views) {
+        return Refuse(reason);
+    }
 
     CommandLine result;
     bool help = false;
@@ -70,15 +119,13 @@ CommandLine ParseCommandLine(const QStringList& arguments, bool qtOptionsLeft) {
              return !value.empty();
          }},
     };
-    std::string reason;
-    if (!args::ReadArguments(views,
+    if (!args::ReadArguments(*views,
                              {{"--help", &help},
                               {"-h", &help},
                               {"--version", &version},
                               {"--list-ports", &result.listPorts},
                               {"--no-reconnect", &result.noReconnect}},
-                             valued, reason,
-                             qtOptionsLeft ? args::Unknown::Skip : args::Unknown::Refuse)) {
+                             valued, reason)) {
         return Refuse(reason);
     }
     // Each name once: the reader lets --device repeat, the port map keeps it to one per name.

@@ -18,7 +18,7 @@ struct CommandLine {
 };
 
 // Reads --device NAME=PATH (repeatable, once per name), --list-ports, --no-reconnect,
-// --record DIR, --help and --version; prints usage, the version or the error itself. Other
-// arguments are refused, unless qtOptionsLeft: then they are left for the toolkit, which takes
-// its own (-platform, -style, ...) when the application object is made.
-CommandLine ParseCommandLine(const QStringList& arguments, bool qtOptionsLeft = false);
+// --record DIR, --help and --version; prints usage, the version or the error itself. Every
+// other argument is refused, but for the toolkit's own options (-platform NAME, -style NAME, ...),
+// which are left for it to take when the application object is made. Needs no display.
+CommandLine ParseCommandLine(const QStringList& arguments);

@@ -9,16 +9,15 @@
 #include <cstdio>
 
 int main(int argc, char* argv[]) {
-    // The arguments are read before the application object, so --help, --version, --list-ports
-    // and a refused argument need no display and what they print is the only output; the rest is
-    // checked once the toolkit took its own.
+    // Every argument is read before the application object, so --help, --version, --list-ports
+    // and a refused argument need no display and what they print is the only output.
     QStringList arguments;
     for (int i = 0; i < argc; ++i) {
         arguments << QString::fromLocal8Bit(argv[i]);
     }
-    CommandLine early = ParseCommandLine(arguments, true);
-    if (early.exitCode) {
-        return *early.exitCode;
+    CommandLine commandLine = ParseCommandLine(arguments);
+    if (commandLine.exitCode) {
+        return *commandLine.exitCode;
     }
     const QString settingsPath = SettingsFilePath();
     const LoadedSettings loaded = LoadSettings(settingsPath);
@@ -26,9 +25,9 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, qPrintable(problem));
     }
     const Settings& settings = loaded.settings;
-    if (early.listPorts) {
-        early.ports.SetSavedMappings(settings.ports);
-        std::fputs(qPrintable(PortTable(early.ports)), stdout);
+    commandLine.ports.SetSavedMappings(settings.ports);
+    if (commandLine.listPorts) {
+        std::fputs(qPrintable(PortTable(commandLine.ports)), stdout);
         return 0;
     }
     // The window repaints small parts of itself many times a second. With shared-memory images
@@ -36,11 +35,6 @@ int main(int argc, char* argv[]) {
     // need no such round trip.
     qputenv("QT_XCB_NO_MITSHM", "1");
     QApplication app(argc, argv);
-    CommandLine commandLine = ParseCommandLine(QApplication::arguments());
-    if (commandLine.exitCode) {
-        return *commandLine.exitCode;
-    }
-    commandLine.ports.SetSavedMappings(settings.ports);
     const bool reconnect = settings.reconnect && !commandLine.noReconnect;
     CMonitorApp monitor(commandLine.ports, settings, settingsPath, reconnect,
                         commandLine.recordFolder);

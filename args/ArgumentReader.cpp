@@ -5,7 +5,7 @@
 namespace args {
 
 bool ReadArguments(std::span<const std::string_view> arguments, const std::vector<Flag>& flags,
-                   const std::vector<Option>& options, std::string& reason, Unknown unknown) {
+                   const std::vector<Option>& options, std::string& reason) {
     std::vector<bool> given(options.size());
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string_view argument = arguments[i];
@@ -26,9 +26,6 @@ bool ReadArguments(std::span<const std::string_view> arguments, const std::vecto
         const auto option = std::find_if(options.begin(), options.end(),
                                          [&](const Option& known) { return known.name == name; });
         if (option == options.end()) {
-            if (unknown == Unknown::Skip) {
-                continue;
-            }
             reason = "unknown argument: " + std::string(argument);
             return false;
         }

@@ -39,15 +39,9 @@ struct Option {
     bool repeatable = false;
 };
 
-// What becomes of an argument that names no flag and no option.
-enum class Unknown {
-    Refuse,
-    Skip, // left for someone else, such as the toolkit's own options
-};
-
-// Reads the arguments in order. At the first bad one, says why in `reason` and returns false.
+// Reads the arguments in order. At the first bad one (an argument that names no flag and no
+// option among them), says why in `reason` and returns false.
 bool ReadArguments(std::span<const std::string_view> arguments, const std::vector<Flag>& flags,
-                   const std::vector<Option>& options, std::string& reason,
-                   Unknown unknown = Unknown::Refuse);
+                   const std::vector<Option>& options, std::string& reason);
 
 } // namespace args

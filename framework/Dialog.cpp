@@ -222,10 +222,10 @@ void CDialog::OnClicked(int id, std::function<void()> handler) {
     }
 }
 
-void CDialog::OnKillFocus(int id, std::function<void()> handler) {
-    if (QWidget* control = GetDlgItem(id)) {
-        control->installEventFilter(this);
-        m_killFocusHandlers[control] = std::move(handler);
+void CDialog::OnSelChange(int id, std::function<void()> handler) {
+    if (auto* combo = qobject_cast<QComboBox*>(GetDlgItem(id))) {
+        connect(combo, &QComboBox::currentIndexChanged, this,
+                [handler = std::move(handler)] { handler(); });
     }
 }
 
@@ -267,16 +267,4 @@ bool CDialog::event(QEvent* event) {
         return it == m_messageHandlers.end() ? 0L : it->second(message.WParam(), message.LParam());
     });
     return dispatched || QDialog::event(event);
-}
-
-bool CDialog::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::FocusOut) {
-        // Opening the drop-down list is not a loss of focus.
-        const auto reason = static_cast<QFocusEvent*>(event)->reason();
-        const auto it = m_killFocusHandlers.find(watched);
-        if (it != m_killFocusHandlers.end() && reason != Qt::PopupFocusReason) {
-            it->second();
-        }
-    }
-    return QDialog::eventFilter(watched, event);
 }

@@ -60,13 +60,13 @@ protected:
 
     // Event map hooks, connected once by OnInitDialog of a derived window.
     void OnClicked(int id, std::function<void()> handler);
-    void OnKillFocus(int id, std::function<void()> handler);
+    // A change of a combo box's current item, however it was made.
+    void OnSelChange(int id, std::function<void()> handler);
     void OnMessage(unsigned message, std::function<long(std::uintptr_t, std::intptr_t)> handler);
 
     void paintEvent(QPaintEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
     bool event(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void CreateControls();
@@ -75,7 +75,6 @@ private:
     const DialogTemplate& m_template;
     std::map<int, QWidget*> m_items;
     std::map<unsigned, QBasicTimer> m_timers;
-    std::map<QObject*, std::function<void()>> m_killFocusHandlers;
     std::map<unsigned, std::function<long(std::uintptr_t, std::intptr_t)>> m_messageHandlers;
     QImage m_clientImage;
     QRegion m_pendingClient;

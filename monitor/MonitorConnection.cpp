@@ -7,8 +7,10 @@
 
 #include <QComboBox>
 
-void CMonitorDlg::OnPortKillFocus() {
-    // No current selection (-1) gives 255: the TELNET port.
+void CMonitorDlg::OnPortSelChange() {
+    // Every change of the selector counts at once (list, keys, typing, the wheel, which changes it
+    // without taking the focus), so OPEN opens the port shown. No selection (-1) gives 255: the
+    // TELNET port.
     m_byPort = static_cast<std::uint8_t>(m_cbPort->currentIndex());
 }
 

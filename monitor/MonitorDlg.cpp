@@ -48,7 +48,7 @@ const BindingEntry kBindings[] = {
     {IDC_RR_INTERVAL, Binding::Text, &MonitorState::m_strRrInterval},
 };
 
-enum class MapEvent { KillFocus, Clicked, Message };
+enum class MapEvent { SelChange, Clicked, Message };
 
 struct EventMapEntry {
     MapEvent event;
@@ -61,7 +61,7 @@ struct EventMapEntry {
 // destruction, control colours) reach their handlers through the dialog's own overrides.
 // Entries for ids that no control issues stay and never fire.
 const EventMapEntry kEventMap[] = {
-    {MapEvent::KillFocus, IDC_PORT, &CMonitorDlg::OnPortKillFocus},
+    {MapEvent::SelChange, IDC_PORT, &CMonitorDlg::OnPortSelChange},
     {MapEvent::Clicked, IDC_OPEN, &CMonitorDlg::OnOpen},
     {MapEvent::Clicked, IDC_CLOSE, &CMonitorDlg::OnCloseButton},
     {MapEvent::Clicked, IDC_RR_INTERVAL, &CMonitorDlg::OnCmdCall},
@@ -124,8 +124,8 @@ void CMonitorDlg::DoDataExchange(DataExchange& dx) {
 void CMonitorDlg::ConnectEventMap() {
     for (const EventMapEntry& entry : kEventMap) {
         switch (entry.event) {
-        case MapEvent::KillFocus:
-            OnKillFocus(entry.id, [this, handler = entry.command] { (this->*handler)(); });
+        case MapEvent::SelChange:
+            OnSelChange(entry.id, [this, handler = entry.command] { (this->*handler)(); });
             break;
         case MapEvent::Clicked:
             OnClicked(entry.id, [this, handler = entry.command] { (this->*handler)(); });
@@ -148,6 +148,7 @@ void CMonitorDlg::ConnectEventMap() {
                 const QSignalBlocker quiet(selector);
                 selector->setCurrentIndex(selector->findText(text, Qt::MatchFixedString));
                 selector->setEditText(text);
+                OnPortSelChange();
             });
 }
 

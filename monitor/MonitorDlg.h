@@ -55,7 +55,7 @@ public:
     void DeleteFonts();
 
     // Connection control.
-    void OnPortKillFocus();
+    void OnPortSelChange();
     void OnOpen();
     void OnCloseButton();
     QString OpenFailureText() const;

@@ -1,14 +1,14 @@
 #include "settings/Settings.h"
 
-#include "devices/PortNames.h"
 #include "settings/AlarmsGroup.h"
+#include "settings/PortsGroup.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 
 namespace {
-const QString kPortsGroup = QStringLiteral("ports");
 const QString kConnectionGroup = QStringLiteral("connection");
 const QString kReconnectKey = QStringLiteral("reconnect");
 
@@ -20,32 +20,6 @@ QString Problem(const QString& path, const QString& what) {
 QString Ignored(const QString& path, const QString& group, const QString& key, const char* why) {
     return Problem(path,
                    QStringLiteral("ignoring [%1] %2: %3").arg(group, key, QLatin1String(why)));
-}
-
-void ReadPorts(QSettings& file, LoadedSettings& loaded) {
-    file.beginGroup(kPortsGroup);
-    for (const QString& key : file.childKeys()) {
-        const QString value = file.value(key).toString();
-        if (!IsLogicalName(key.toUpper())) {
-            loaded.problems << Ignored(file.fileName(), kPortsGroup, key,
-                                       "not a port name (COM1..COM200, TELNET)");
-        } else if (!QDir::isAbsolutePath(value)) {
-            loaded.problems << Ignored(file.fileName(), kPortsGroup, key,
-                                       "the device is not an absolute path");
-        } else {
-            loaded.settings.ports[key.toUpper()] = value;
-        }
-    }
-    file.endGroup();
-}
-
-void WritePorts(QSettings& file, const Settings& settings) {
-    file.remove(kPortsGroup);
-    file.beginGroup(kPortsGroup);
-    for (const auto& [name, path] : settings.ports) {
-        file.setValue(name, path);
-    }
-    file.endGroup();
 }
 
 void ReadConnection(QSettings& file, LoadedSettings& loaded) {
@@ -84,10 +58,14 @@ LoadedSettings LoadSettings(const QString& path) {
     if (!info.exists()) {
         return loaded;
     }
-    if (!info.isFile() || !info.isReadable()) {
+    QFile text(path);
+    if (!info.isFile() || !text.open(QIODevice::ReadOnly)) {
         loaded.problems << Problem(
             path, QStringLiteral("cannot read the settings file; going on without it"));
         return loaded;
+    }
+    for (const QString& problem : ReadPorts(text.readAll(), loaded.settings.ports)) {
+        loaded.problems << Problem(path, problem);
     }
     QSettings file(path, QSettings::IniFormat);
     // Only a look at every key sets the parser's status. The parser skips what it cannot read (a
@@ -97,7 +75,6 @@ LoadedSettings LoadSettings(const QString& path) {
         loaded.problems << Problem(
             path, QStringLiteral("skipping the lines that are not 'key = value' or '[group]'"));
     }
-    ReadPorts(file, loaded);
     ReadConnection(file, loaded);
     for (const QString& problem : ReadAlarms(file, loaded.settings.alarms)) {
         loaded.problems << Problem(file.fileName(), problem);
@@ -110,7 +87,7 @@ std::optional<QString> SaveSettings(const Settings& settings, const QString& pat
         return Problem(path, QStringLiteral("cannot make the settings folder"));
     }
     QSettings file(path, QSettings::IniFormat);
-    WritePorts(file, settings);
+    WritePorts(file, settings.ports);
     WriteConnection(file, settings);
     WriteAlarms(file, settings.alarms);
     file.sync();

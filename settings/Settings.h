@@ -10,7 +10,8 @@
 
 // The settings file, loaded once at start and passed down; nothing else reads the file. Each
 // group has a reader and a writer over the one QSettings object that LoadSettings and
-// SaveSettings open, so a further group joins there.
+// SaveSettings open, so a further group joins there; [ports] alone is read from the file's text
+// (PortsGroup.h).
 struct Settings {
     NamedPaths ports;      // [ports] COM1.. and TELNET = absolute device paths
     bool reconnect = true; // [connection] reconnect

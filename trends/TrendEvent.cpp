@@ -41,6 +41,20 @@ QString EventKindText(const TrendEvent& event) {
     return {};
 }
 
+QString EventTitle(const TrendEvent& event) {
+    switch (event.kind) {
+    case TrendEventKind::Desaturation3:
+        return QStringLiteral("3% desaturation");
+    case TrendEventKind::Desaturation4:
+        return QStringLiteral("4% desaturation");
+    case TrendEventKind::AlarmRaised:
+        return AlarmTitle(event.alarm) + QStringLiteral(" alarm");
+    case TrendEventKind::AlarmCleared:
+        return AlarmTitle(event.alarm) + QStringLiteral(" cleared");
+    }
+    return {};
+}
+
 TrendEvent DesaturationEvent(const Desaturation& desaturation) {
     TrendEvent event;
     event.seconds = desaturation.start;

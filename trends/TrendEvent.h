@@ -27,6 +27,10 @@ struct TrendEvent {
 // "clear:spo2-low", ...
 QString EventKindText(const TrendEvent& event);
 
+// The event in a few words, as the event list shows it: "3% desaturation", "SpO2 low alarm",
+// "SpO2 low cleared".
+QString EventTitle(const TrendEvent& event);
+
 struct Desaturation;
 struct AlarmChange;
 struct AlarmSettings;

@@ -21,8 +21,7 @@ struct Reading {
     std::vector<std::string> names;
 };
 
-Reading Read(std::vector<std::string_view> arguments,
-             args::Unknown unknown = args::Unknown::Refuse) {
+Reading Read(std::vector<std::string_view> arguments) {
     Reading reading;
     const std::vector<args::Option> options{
         {"--rate",
@@ -46,7 +45,7 @@ Reading Read(std::vector<std::string_view> arguments,
     reading.ok = args::ReadArguments(
         arguments,
         {{"--quiet", &reading.quiet}, {"-q", &reading.quiet}, {"--verbose", &reading.verbose}},
-        options, reading.reason, unknown);
+        options, reading.reason);
     return reading;
 }
 
@@ -84,17 +83,6 @@ TEST(ArgumentReader, TheFirstBadArgumentIsRefusedWithItsReason) {
         EXPECT_FALSE(reading.ok) << c.reason;
         EXPECT_EQ(reading.reason, c.reason);
     }
-}
-
-TEST(ArgumentReader, UnknownArgumentsMayBeLeftForSomeoneElse) {
-    // The toolkit's own options, one with a value, around ours.
-    const Reading reading = Read(
-        {"-platform", "offscreen", "--rate", "50", "-reverse", "--style=x"}, args::Unknown::Skip);
-    ASSERT_TRUE(reading.ok) << reading.reason;
-    EXPECT_EQ(reading.rate, 50u);
-    // What is ours is still checked.
-    EXPECT_EQ(Read({"-platform", "offscreen", "--rate", "5"}, args::Unknown::Skip).reason,
-              "bad value for --rate: 5");
 }
 
 TEST(ParseNumber, TakesTheWholeTextWithinItsBoundsOnly) {

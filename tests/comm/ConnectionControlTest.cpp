@@ -4,14 +4,19 @@
 #include "monitor/MonitorDlg.h"
 #include "res/Templates.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTest>
+#include <QWheelEvent>
 
+#include <functional>
 #include <memory>
 
 using namespace std::chrono_literals;
@@ -31,13 +36,15 @@ protected:
     }
 };
 
-// A monitor window on the offscreen platform whose COM1 is a pseudo-terminal; boxes are captured.
+// A monitor window on the offscreen platform whose COM1 and COM2 are pseudo-terminals; boxes are
+// captured.
 class ConnectionTest : public ::testing::Test {
 protected:
     void SetUp() override {
         SetMessageBoxHook([this](const QString& text, const QString&) { boxes << text; });
         PortResolver ports;
         ports.AddMapping(QStringLiteral("COM1=") + QString::fromStdString(pty.SlavePath()));
+        ports.AddMapping(QStringLiteral("COM2=") + QString::fromStdString(com2.SlavePath()));
         ports.AddMapping(QStringLiteral("COM3=/dev/orteva-no-such-port"));
         dlg = MakeWindow(ports);
     }
@@ -61,31 +68,88 @@ protected:
     }
 
     Pty pty;
+    Pty com2;
     std::unique_ptr<CMonitorDlg> dlg;
     QStringList boxes;
 };
 } // namespace
 
-TEST_F(ConnectionTest, LosingFocusStoresTheSelectedIndexAsThePortNumber) {
+TEST_F(ConnectionTest, TheSelectedIndexIsThePortNumber) {
     struct Case {
         int index;
         std::uint8_t port;
     };
     for (const Case c : {Case{0, 0}, Case{3, 3}, Case{9, 9}, Case{1, 1}, Case{-1, 255}}) {
         dlg->m_cbPort->setCurrentIndex(c.index);
-        dlg->OnPortKillFocus();
         EXPECT_EQ(dlg->m_byPort, c.port) << c.index;
     }
 }
 
-TEST_F(ConnectionTest, TheSelectorTakesTheChoiceWhenItLosesTheFocus) {
+// The window shown and active, so focus moves as it does on a desktop; COM1 is shown at start.
+TEST_F(ConnectionTest, OpenOpensThePortShownHoweverItWasChosen) {
     auto* selector = dlg->DlgItem<QComboBox>(IDC_PORT);
-    selector->setCurrentIndex(5);
-    EXPECT_EQ(dlg->m_byPort, 1) << "not yet: the selector still has the focus";
+    auto* open = dlg->DlgItem<QPushButton>(IDC_OPEN);
+    // One notch down over the selector's arrow, as a mouse sends it: the selector does not take
+    // the focus from OPEN.
+    const auto wheel = [&] {
+        QStyleOptionComboBox option;
+        option.initFrom(selector);
+        option.editable = true;
+        const QPoint arrow =
+            selector->style()
+                ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, selector)
+                .center();
+        ASSERT_EQ(selector->childAt(arrow), nullptr);
+        QWheelEvent event(QPointF(arrow), QPointF(selector->mapToGlobal(arrow)), QPoint(),
+                          QPoint(0, -QWheelEvent::DefaultDeltasPerStep), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(selector, &event);
+        EXPECT_TRUE(open->hasFocus());
+    };
+    const struct {
+        const char* how;
+        std::function<void()> choose;
+    } ways[] = {
+        {"wheel", wheel},
+        {"keys",
+         [&] {
+             selector->setFocus(Qt::TabFocusReason);
+             QTest::keyClick(selector, Qt::Key_Down);
+         }},
+        {"typing",
+         [&] {
+             selector->setFocus(Qt::TabFocusReason);
+             selector->lineEdit()->selectAll();
+             QTest::keyClicks(selector->lineEdit(), QStringLiteral("com2"));
+         }},
+        {"list",
+         [&] {
+             selector->showPopup();
+             QAbstractItemView* list = selector->view();
+             const QRect item = list->visualRect(list->model()->index(2, 0));
+             QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item.center());
+         }},
+    };
+    dlg->show();
+    dlg->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
+    const std::uint8_t command[7] = {0x02, 'A', '0', '0', '0', '4', 0x03};
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        selector->setCurrentIndex(1);
+        open->setFocus(Qt::TabFocusReason);
+        way.choose();
+        EXPECT_EQ(selector->currentText().toUpper(), QStringLiteral("COM2"));
+        EXPECT_EQ(dlg->m_byPort, 2) << "at once, not when the focus leaves the selector";
 
-    QFocusEvent lost(QEvent::FocusOut, Qt::TabFocusReason);
-    QApplication::sendEvent(selector, &lost);
-    EXPECT_EQ(dlg->m_byPort, 5);
+        QTest::mouseClick(open, Qt::LeftButton);
+        ASSERT_EQ(dlg->m_comm.m_bConnected, 1u) << boxes.join(u'|').toStdString();
+        EXPECT_EQ(dlg->m_comm.WritePort(command, 7), 1);
+        EXPECT_EQ(com2.Read(7), std::vector<std::uint8_t>(command, command + 7));
+        EXPECT_TRUE(pty.Drain().empty()) << "COM1 was opened";
+        ClickClose();
+    }
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'|').toStdString();
 }
 
 // Click table, channel closed.

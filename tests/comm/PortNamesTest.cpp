@@ -127,6 +127,10 @@ TEST(CommandLine, ABadArgumentStopsWithItsReasonTheUsageLineAndStatusTwo) {
         {{QStringLiteral("--record=")}, "missing value for --record"},
         {{QStringLiteral("--list-ports=yes")}, "--list-ports takes no value"},
         {{QStringLiteral("--frobnicate")}, "unknown argument: --frobnicate"},
+        {{QStringLiteral("stray")}, "unknown argument: stray"},
+        {{QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("-bogus")},
+         "unknown argument: -bogus"},
+        {{QStringLiteral("--no-reconnect"), QStringLiteral("-style")}, "missing value for -style"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.join(u' ').toStdString());
@@ -138,23 +142,21 @@ TEST(CommandLine, ABadArgumentStopsWithItsReasonTheUsageLineAndStatusTwo) {
     }
 }
 
-TEST(CommandLine, TheToolkitsOwnOptionsAreLeftForItBeforeItStarts) {
-    const QStringList arguments{QStringLiteral("orteva-dazi"), QStringLiteral("-platform"),
-                                QStringLiteral("offscreen"), QStringLiteral("--device"),
-                                QStringLiteral("COM1=/dev/ttyUSB0")};
+TEST(CommandLine, TheToolkitsOwnOptionsAreLeftForIt) {
+    // Its options in each form it takes, with and without a value, around ours.
+    const QStringList arguments =
+        QStringList{QStringLiteral("orteva-dazi")} +
+        QStringLiteral("-platform offscreen --device COM1=/dev/ttyUSB0 -style fusion "
+                       "-style=fusion --stylesheet=/tmp/s.qss -reverse --no-reconnect "
+                       "--platformtheme gtk3 -display :0 -geometry 10x10+0+0 -session 1_2 "
+                       "-qmljsdebugger=port:1 -nograb")
+            .split(u' ');
     StderrCapture err;
-    const CommandLine early = ParseCommandLine(arguments, true);
-    EXPECT_FALSE(early.exitCode.has_value());
-    EXPECT_EQ(early.ports.DevicePath(1), QStringLiteral("/dev/ttyUSB0"));
-    EXPECT_TRUE(err.Text().empty());
-    // A bad --device is refused before the toolkit starts, too.
-    StderrCapture refused;
-    EXPECT_EQ(ParseCommandLine({QStringLiteral("orteva-dazi"), QStringLiteral("-platform"),
-                                QStringLiteral("offscreen"), QStringLiteral("--device=COM1")},
-                               true)
-                  .exitCode,
-              2);
-    EXPECT_EQ(Lines(refused.Text()), 2);
+    const CommandLine line = ParseCommandLine(arguments);
+    EXPECT_FALSE(line.exitCode.has_value());
+    EXPECT_EQ(line.ports.DevicePath(1), QStringLiteral("/dev/ttyUSB0"));
+    EXPECT_TRUE(line.noReconnect);
+    EXPECT_TRUE(err.Text().empty()) << err.Text();
 }
 
 // The monitor itself, run without a display of any kind: none of these answers may need one.
@@ -193,14 +195,24 @@ private:
 };
 
 TEST_F(ProgramTest, ABadArgumentIsRefusedAndHelpAndVersionAnswer) {
-    for (const QStringList& arguments :
-         {QStringList{QStringLiteral("--device"), QStringLiteral("nonsense")},
-          QStringList{QStringLiteral("--device=COM2=/dev/a"),
-                      QStringLiteral("--device=COM2=/dev/b")}}) {
-        SCOPED_TRACE(arguments.join(u' ').toStdString());
-        EXPECT_EQ(Run(arguments), 2);
+    const struct {
+        QStringList arguments;
+        const char* reason;
+    } refused[] = {
+        {{QStringLiteral("--device"), QStringLiteral("nonsense")}, "--device wants NAME=PATH"},
+        {{QStringLiteral("--device=COM2=/dev/a"), QStringLiteral("--device=COM2=/dev/b")},
+         "--device given twice for COM2"},
+        // Refused before the toolkit would look for a display.
+        {{QStringLiteral("--bogus")}, "unknown argument: --bogus"},
+        {{QStringLiteral("stray")}, "unknown argument: stray"},
+        {{QStringLiteral("-style"), QStringLiteral("fusion"), QStringLiteral("-platform")},
+         "missing value for -platform"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.arguments.join(u' ').toStdString());
+        EXPECT_EQ(Run(c.arguments), 2);
         EXPECT_EQ(Lines(err), 2) << err;
-        EXPECT_EQ(err.rfind("orteva-dazi: --device ", 0), 0u) << err;
+        EXPECT_EQ(err.rfind(std::string("orteva-dazi: ") + c.reason, 0), 0u) << err;
         EXPECT_NE(err.find("\n" + std::string(kUsageLine) + "\n"), std::string::npos) << err;
     }
 

@@ -2,6 +2,9 @@
 #include "FoundDevices.h"
 #include "settings/Settings.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -142,4 +145,34 @@ TEST_F(PortsDialogTest, ATypedPathIsPinnedAndUnpinned) {
     EXPECT_EQ(Row(*dialog, 3), (QStringList{QStringLiteral("nothing"), QStringLiteral("none")}));
     EXPECT_TRUE(LoadSettings(SettingsFilePath()).settings.ports.empty());
     EXPECT_EQ(ports.DevicePath(3), std::nullopt);
+}
+
+TEST_F(PortsDialogTest, PathsAnIniFileWouldCutRoundTripThroughTheDialog) {
+    // Written by hand: shown whole, as saved.
+    QDir().mkpath(QFileInfo(SettingsFilePath()).absolutePath());
+    QFile file(SettingsFilePath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[ports]\nCOM6=/tmp/a;b\nCOM5=/dev/tty,odd\n");
+    file.close();
+    const LoadedSettings loaded = LoadSettings(SettingsFilePath());
+    EXPECT_TRUE(loaded.problems.isEmpty()) << loaded.problems.join(u'\n').toStdString();
+    settings = loaded.settings;
+    ports.SetSavedMappings(settings.ports);
+    auto dialog = Open();
+    EXPECT_EQ(Row(*dialog, 6), (QStringList{QStringLiteral("/tmp/a;b"), QStringLiteral("saved")}));
+    EXPECT_EQ(Row(*dialog, 5),
+              (QStringList{QStringLiteral("/dev/tty,odd"), QStringLiteral("saved")}));
+
+    // Typed, pinned and saved: the file gives back what was typed.
+    const QString typed = QStringLiteral(R"(/tmp/my "odd" port;1,2=3 #4\5)");
+    Table(*dialog, "names")->selectRow(2);
+    QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("path")), typed);
+    Click(*dialog, "pinPath");
+    Click(*dialog, "save");
+    const NamedPaths expected{{"COM3", typed}, {"COM5", "/dev/tty,odd"}, {"COM6", "/tmp/a;b"}};
+    const LoadedSettings again = LoadSettings(SettingsFilePath());
+    EXPECT_EQ(again.settings.ports, expected);
+    EXPECT_TRUE(again.problems.isEmpty()) << again.problems.join(u'\n').toStdString();
+    dialog = Open();
+    EXPECT_EQ(Row(*dialog, 3), (QStringList{typed, QStringLiteral("saved")}));
 }

@@ -66,8 +66,10 @@ TEST_F(LiveMonitorTest, DesatScenarioRaisesTheAlarmListsTheEventsAndRecordsThem)
     for (int row = 0; row < list->rowCount(); ++row) {
         listed << list->item(row, 1)->text();
     }
-    EXPECT_EQ(listed.mid(0, 2), (QStringList{"raise:spo2-low", "clear:spo2-low"}));
-    EXPECT_TRUE(listed.contains("desat4")) << listed.join(' ').toStdString();
+    // In time order: the desaturations, listed once they ended, began before the alarm.
+    EXPECT_EQ(listed.mid(0, 4), (QStringList{"3% desaturation", "4% desaturation", "SpO2 low alarm",
+                                             "SpO2 low cleared"}))
+        << listed.join(QStringLiteral(" | ")).toStdString();
     // CLOSE ends the trends' connection and its recording; the files are whole once the
     // recording is let go.
     Click(IDC_CLOSE);

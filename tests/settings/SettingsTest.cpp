@@ -93,6 +93,68 @@ TEST(Settings, AHandWrittenFileIsReadAndEveryBadEntryNamedOnce) {
     EXPECT_TRUE(err.Text().empty()) << err.Text();
 }
 
+TEST(Settings, AHandWrittenPathIsReadWholeWhateverItHolds) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("orteva-dazi.conf"));
+    // What an INI reader would cut at ';', split at ',' or read as escapes and quoting.
+    Write(path, "[ports]\n"
+                "COM1=/tmp/a;b\n"
+                "COM2 = /dev/tty,odd \n"
+                "COM3=/x=y\n"
+                "COM4=/a#b ; c\n"
+                "COM5=\"/sp ace \"\n"
+                "COM6=/it's here\n"
+                "COM7=/q\\\"uote\n"
+                "COM8=\"/quoted;\\\"x\\\",\"\n"
+                "COM9=/back\\slash\\\\\n"
+                "; a comment\n"
+                "[connection]\n"
+                "reconnect=false\n");
+    const LoadedSettings loaded = LoadSettings(path);
+    EXPECT_EQ(loaded.settings.ports, (NamedPaths{{"COM1", "/tmp/a;b"},
+                                                 {"COM2", "/dev/tty,odd"},
+                                                 {"COM3", "/x=y"},
+                                                 {"COM4", "/a#b ; c"},
+                                                 {"COM5", "/sp ace "},
+                                                 {"COM6", "/it's here"},
+                                                 {"COM7", "/q\"uote"},
+                                                 {"COM8", "/quoted;\"x\","},
+                                                 {"COM9", "/back\\slash\\"}}));
+    EXPECT_FALSE(loaded.settings.reconnect);
+    EXPECT_TRUE(loaded.problems.isEmpty()) << Joined(loaded.problems);
+}
+
+TEST(Settings, AQuoteThatWouldSwallowTheNextLinesIsRefusedByName) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("orteva-dazi.conf"));
+    Write(path, "[ports]\nCOM1=/q\"uote\nCOM2=\"/unclosed\nCOM3=\"/a\"b\"\nCOM4=/dev/ttyS0\n");
+    const LoadedSettings loaded = LoadSettings(path);
+    const std::string text = Joined(loaded.problems);
+    EXPECT_EQ(loaded.settings.ports, (NamedPaths{{"COM4", "/dev/ttyS0"}}));
+    ASSERT_EQ(loaded.problems.size(), 3) << text;
+    for (int port = 1; port <= 3; ++port) {
+        EXPECT_TRUE(loaded.problems[port - 1].contains(QStringLiteral("[ports] COM%1: ").arg(port)))
+            << text;
+    }
+}
+
+TEST(Settings, EverySavedPathReadsBackAsItWas) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("orteva-dazi.conf"));
+    Settings settings;
+    int port = 0;
+    for (const char* device :
+         {"/tmp/a;b", "/dev/tty,odd", "/x=y", "/a#b", "/q\"uote", "/s'q", "/sp ace", "/trail ",
+          "/back\\slash", "/ends\\", "/\"quoted\"", "/ü/ø", "/all ;,=#\"'\\ of them",
+          "/dev/serial/by-id/usb-Maker_USB_Serial_A1B2C3-if00-port0"}) {
+        settings.ports[QStringLiteral("COM%1").arg(++port)] = QString::fromUtf8(device);
+    }
+    ASSERT_EQ(SaveSettings(settings, path), std::nullopt);
+    const LoadedSettings loaded = LoadSettings(path);
+    EXPECT_EQ(loaded.settings.ports, settings.ports);
+    EXPECT_TRUE(loaded.problems.isEmpty()) << Joined(loaded.problems);
+}
+
 TEST(Settings, AMissingUnreadableOrMalformedFileLeavesTheProgramRunning) {
     QTemporaryDir dir;
     {

@@ -18,6 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 // The simulator's desat course, one reading a second, as the monitor would pass it on.
@@ -72,13 +75,19 @@ TEST_F(TrendsWindowTest, DesatScenarioShowsTheAlarmAndListsTheEvents) {
 
     auto* events = Find<QTableWidget>("events");
     ASSERT_EQ(events->rowCount(), static_cast<int>(core.Events().size()));
-    QStringList kinds;
-    for (int row = 0; row < events->rowCount(); ++row) {
-        kinds << events->item(row, 1)->text();
-    }
-    EXPECT_EQ(kinds, (QStringList{"raise:spo2-low", "clear:spo2-low", "desat4", "desat3",
-                                  "raise:spo2-low"}));
-    EXPECT_EQ(events->item(0, 3)->text(), core.Events()[0].text);
+    // In time order, in words: the desaturations, known only when they ended, at their start.
+    const auto column = [&](int index) {
+        QStringList texts;
+        for (int row = 0; row < events->rowCount(); ++row) {
+            texts << events->item(row, index)->text();
+        }
+        return texts;
+    };
+    EXPECT_EQ(column(0), (QStringList{"0:45", "0:48", "1:06", "1:19", "2:36"}));
+    EXPECT_EQ(column(1), (QStringList{"3% desaturation", "4% desaturation", "SpO2 low alarm",
+                                      "SpO2 low cleared", "SpO2 low alarm"}));
+    EXPECT_EQ(core.Events()[0].kind, TrendEventKind::AlarmRaised);
+    EXPECT_EQ(events->item(2, 3)->text(), core.Events()[0].text);
     EXPECT_EQ(Find<QLabel>("odi")->text(), "22.4 / 22.4 an hour"); // 1 in 161 s
 
     for (; second <= 200; ++second) {
@@ -87,6 +96,8 @@ TEST_F(TrendsWindowTest, DesatScenarioShowsTheAlarmAndListsTheEvents) {
     EXPECT_EQ(Find<QLabel>("alarmBanner")->text(), "No alarm");
     EXPECT_EQ(BannerColour(), kQuietBannerColour);
     EXPECT_EQ(events->rowCount(), 8);
+    const QStringList times = column(0);
+    EXPECT_TRUE(std::is_sorted(times.begin(), times.end())) << times.join(' ').toStdString();
 
     core.Restart();
     EXPECT_EQ(events->rowCount(), 0);
@@ -141,6 +152,27 @@ TEST_F(TrendsWindowTest, SpansAndGapsInTheCharts) {
     // One dashed limit line and the readings on each side of the gap.
     EXPECT_EQ(Find<TrendChart>("spo2Chart")->chart()->series().size(), 3);
     EXPECT_EQ(Find<TrendChart>("pulseChart")->chart()->series().size(), 4);
+}
+
+TEST_F(TrendsWindowTest, TheTimeAxesTickOnWholeMinutes) {
+    // From the first seconds of a connection to a long one, the whole connection shown.
+    window.SetSpan(TrendSpan::WholeConnection);
+    for (const int seconds : {20, 100, 437, 1799, 4 * 3600 + 77, 30 * 3600 + 5}) {
+        SCOPED_TRACE(seconds);
+        // The axes follow the last second fed; the seconds between do not matter here.
+        core.Feed(DesatSecond(seconds));
+        for (const char* chart : {"spo2Chart", "pulseChart"}) {
+            QValueAxis* time = TimeAxis(chart);
+            ASSERT_EQ(time->tickType(), QValueAxis::TicksDynamic);
+            EXPECT_EQ(time->tickAnchor(), 0.0);
+            EXPECT_GE(time->tickInterval(), 1.0);
+            EXPECT_EQ(time->tickInterval(), std::round(time->tickInterval()));
+            EXPECT_EQ(time->labelFormat(), "%.0f");
+            const double ticks = (time->max() - time->min()) / time->tickInterval();
+            EXPECT_GE(ticks, 1.0);
+            EXPECT_LE(ticks, 10.0);
+        }
+    }
 }
 
 } // namespace

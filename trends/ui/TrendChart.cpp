@@ -6,12 +6,18 @@
 #include <QValueAxis>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 
 namespace {
 // More points than this are drawn as the lowest and highest reading of each stretch of time, so
 // a whole day stays cheap to draw and keeps its dips.
 constexpr std::size_t kMostPoints = 1200;
-constexpr double kTenthsUpToMinutes = 10.0;
+// The time axis ticks on whole minutes since OPEN, the fewest of these steps that leave at most
+// kMostTicks ticks.
+constexpr std::array kTickMinutes{1.0,  2.0,   5.0,   10.0,  15.0,  30.0,
+                                  60.0, 120.0, 180.0, 360.0, 720.0, 1440.0};
+constexpr double kMostTicks = 10.0;
 const QColor kReadingColour(0x00, 0x60, 0xC0);
 const QColor kLimitColour(0xC0, 0x60, 0x00);
 
@@ -55,6 +61,17 @@ std::vector<TrendPoints> Segments(const TrendPoints& points, double from, double
     }
     return segments;
 }
+
+double TickMinutes(double spanMinutes) {
+    for (const double step : kTickMinutes) {
+        if (spanMinutes / step <= kMostTicks) {
+            return step;
+        }
+    }
+    // Past ten days: whole days.
+    return std::ceil(spanMinutes / kMostTicks / 1440.0) * 1440.0;
+}
+
 QChart* NewChart(const QString& title) {
     auto* chart = new QChart;
     chart->setTitle(title);
@@ -82,8 +99,10 @@ void TrendChart::Show(const TrendPoints& points, double from, double to,
     }
     auto* time = new QValueAxis;
     time->setRange(from / 60.0, std::max(to, from + 60.0) / 60.0);
-    // Tenths of a minute only where the span is short enough to need them.
-    time->setLabelFormat(time->max() - time->min() > kTenthsUpToMinutes ? "%.0f" : "%.1f");
+    time->setTickType(QValueAxis::TicksDynamic);
+    time->setTickAnchor(0.0);
+    time->setTickInterval(TickMinutes(time->max() - time->min()));
+    time->setLabelFormat("%.0f");
     time->setTitleText("minutes since OPEN");
     auto* value = new QValueAxis;
     value->setRange(m_lowest, m_highest);

@@ -11,7 +11,7 @@
 using TrendPoints = std::vector<std::pair<double, std::optional<int>>>;
 
 // A chart of one reading over time: a line broken where readings are missing and dashed lines
-// at its alarm limits. Time runs in minutes since the port was opened.
+// at its alarm limits. Time runs in minutes since the port was opened, ticked on whole minutes.
 class TrendChart : public QChartView {
 public:
     // The value axis runs from `lowest` to `highest` with a grid line every `step`.

@@ -17,6 +17,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -230,16 +231,20 @@ void TrendsWindow::RefreshStatistics() {
 
 void TrendsWindow::RefreshEvents() {
     const std::vector<TrendEvent>& events = m_core.Events();
-    if (events.size() < m_eventsShown) {
+    if (events.size() < m_eventTimes.size()) {
         m_events->setRowCount(0);
-        m_eventsShown = 0;
+        m_eventTimes.clear();
     }
-    for (; m_eventsShown < events.size(); ++m_eventsShown) {
-        const TrendEvent& event = events[m_eventsShown];
-        const int row = m_events->rowCount();
+    while (m_eventTimes.size() < events.size()) {
+        const TrendEvent& event = events[m_eventTimes.size()];
+        // A desaturation becomes known when it ends and goes in at its start; events of one time
+        // stay in the order they became known.
+        const auto at = std::upper_bound(m_eventTimes.begin(), m_eventTimes.end(), event.seconds);
+        const int row = static_cast<int>(at - m_eventTimes.begin());
+        m_eventTimes.insert(at, event.seconds);
         m_events->insertRow(row);
         m_events->setItem(row, 0, new QTableWidgetItem(Clock(event.seconds)));
-        m_events->setItem(row, 1, new QTableWidgetItem(EventKindText(event)));
+        m_events->setItem(row, 1, new QTableWidgetItem(EventTitle(event)));
         m_events->setItem(
             row, 2, new QTableWidgetItem(event.value ? QString::number(*event.value) : QString()));
         m_events->setItem(row, 3, new QTableWidgetItem(event.text));
@@ -248,7 +253,7 @@ void TrendsWindow::RefreshEvents() {
                 m_events->item(row, column)->setBackground(kAlarmBannerColour);
             }
         }
-        m_events->scrollToBottom();
+        m_events->scrollToItem(m_events->item(row, 0));
     }
 }
 

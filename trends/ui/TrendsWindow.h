@@ -5,6 +5,8 @@
 #include <QColor>
 #include <QWidget>
 
+#include <vector>
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -67,5 +69,6 @@ private:
     QSpinBox* m_pulseHigh = nullptr;
     QSpinBox* m_pulseHighDelay = nullptr;
     QCheckBox* m_mute = nullptr;
-    std::size_t m_eventsShown = 0;
+    // The times of the events listed, in the list's order: the time order.
+    std::vector<double> m_eventTimes;
 };

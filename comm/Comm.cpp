@@ -79,12 +79,22 @@ void CComm::SetOpenFailureReport(OpenFailureReport report) {
 }
 
 QString CComm::OpenFailure::Describe() const {
-    return QStringLiteral("cannot open %1: %2").arg(path.isEmpty() ? port : path, reason);
+    const QString text =
+        QStringLiteral("cannot open %1: %2").arg(path.isEmpty() ? port : path, reason);
+    return retrying ? text + QStringLiteral("; still trying") : text;
 }
 
 void CComm::ReportOpenFailure(const QByteArray& path, int error, const char* reason) {
+    const bool retrying = m_deviceWatch != nullptr;
     m_openFailure = {QString::fromLocal8Bit(path), error, LogicalName(m_nPort),
-                     QString::fromLocal8Bit(reason != nullptr ? reason : ErrorText(error).c_str())};
+                     QString::fromLocal8Bit(reason != nullptr ? reason : ErrorText(error).c_str()),
+                     retrying};
+    if (retrying) {
+        if (m_reasonsTold.contains(m_openFailure.reason)) {
+            return;
+        }
+        m_reasonsTold.append(m_openFailure.reason);
+    }
     if (m_openFailureReport) {
         m_openFailureReport(m_openFailure);
     }

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include <QString>
+#include <QStringList>
 
 class QObject;
 
@@ -65,12 +66,14 @@ public:
     struct OpenFailure {
         QString path; // empty when no device is mapped to the port
         int error = 0;
-        QString port;   // the port's name
-        QString reason; // in words
+        QString port;          // the port's name
+        QString reason;        // in words
+        bool retrying = false; // a reopen after the device went away: it is tried again
         // "cannot open PATH: REASON", for a line on stderr.
         QString Describe() const;
     };
-    // Told of every failed open, a reopen after a replug included; without one, nothing is said.
+    // Told of every failed OpenPort. While a device that went away is awaited, the reopen is
+    // tried again and again: each reason it fails for is told once. Without one, nothing is said.
     using OpenFailureReport = std::function<void(const OpenFailure& failure)>;
     void SetOpenFailureReport(OpenFailureReport report);
     const OpenFailure& LastOpenFailure() const { return m_openFailure; }
@@ -151,6 +154,7 @@ private:
     QString m_devicePath;                       // of the last OpenPort
     std::atomic<std::uint64_t> m_generation{0}; // counts OpenPort calls
     std::unique_ptr<DeviceWatch> m_deviceWatch; // while waiting for the device
+    QStringList m_reasonsTold;                  // while waiting: why reopens failed
     OpenFailure m_openFailure;
     std::thread m_thread;
     // How the reader thread is started; tests make it fail.

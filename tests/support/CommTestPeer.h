@@ -4,6 +4,7 @@
 
 #include <QTest>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <stdexcept>
@@ -47,6 +48,15 @@ struct CommTestPeer {
         comm.m_openDevice = [](const char*) {
             errno = openError;
             return -1;
+        };
+    }
+    static inline std::atomic<int> opens{0};
+    // Before an open only: every open of a device is counted, and opens it as usual.
+    static void CountOpens(CComm& comm) {
+        opens = 0;
+        comm.m_openDevice = [](const char* path) {
+            ++opens;
+            return CComm::OpenDevice(path);
         };
     }
     static void FailReaderStart(CComm& comm) {

@@ -616,7 +616,9 @@ TEST_F(ChannelTest, ACommandGoesOutWholeOrNotAtAll) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(comm.WritePort(command, 7), 0);
     const auto waited = std::chrono::steady_clock::now() - start;
-    EXPECT_EQ(comm.LastWriteError(), ETIMEDOUT);
+    EXPECT_EQ(comm.LastWriteFailure().error, ETIMEDOUT);
+    EXPECT_EQ(comm.LastWriteFailure().reason, "the line did not take it within 100 ms");
+    EXPECT_EQ(comm.LastWriteFailure().earlierDropped, 0u);
     EXPECT_GE(waited, 80ms) << "it waits a while for room";
     EXPECT_LT(waited, 1s);
     EXPECT_TRUE(comm.PortHealthy());
@@ -632,5 +634,5 @@ TEST_F(ChannelTest, ACommandGoesOutWholeOrNotAtAll) {
     pty.CloseMaster();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !comm.PortHealthy(); }, kWaitMs));
     EXPECT_EQ(comm.WritePort(command, 7), 0);
-    EXPECT_EQ(comm.LastWriteError(), EIO);
+    EXPECT_EQ(comm.LastWriteFailure().error, EIO);
 }

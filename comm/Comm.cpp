@@ -79,12 +79,22 @@ void CComm::SetOpenFailureReport(OpenFailureReport report) {
 }
 
 QString CComm::OpenFailure::Describe() const {
-    return QStringLiteral("cannot open %1: %2").arg(path.isEmpty() ? port : path, reason);
+    const QString text =
+        QStringLiteral("cannot open %1: %2").arg(path.isEmpty() ? port : path, reason);
+    return retrying ? text + QStringLiteral("; still trying") : text;
 }
 
 void CComm::ReportOpenFailure(const QByteArray& path, int error, const char* reason) {
+    const bool retrying = m_deviceWatch != nullptr;
     m_openFailure = {QString::fromLocal8Bit(path), error, LogicalName(m_nPort),
-                     QString::fromLocal8Bit(reason != nullptr ? reason : ErrorText(error).c_str())};
+                     QString::fromLocal8Bit(reason != nullptr ? reason : ErrorText(error).c_str()),
+                     retrying};
+    if (retrying) {
+        if (m_reasonsTold.contains(m_openFailure.reason)) {
+            return;
+        }
+        m_reasonsTold.append(m_openFailure.reason);
+    }
     if (m_openFailureReport) {
         m_openFailureReport(m_openFailure);
     }
@@ -378,15 +388,14 @@ void CComm::ResetRing() {
 
 int CComm::WritePort(const std::uint8_t* bytes, std::uint32_t count) {
     if (m_hComm < 0) {
-        m_nWriteError = EBADF;
+        m_writeFailure = {EBADF, QStringLiteral("the port is not open")};
         return 0;
     }
     // A command cut short would reach the module as garbage: all of it goes, or none.
-    constexpr auto kRoomWait = std::chrono::milliseconds(100);
     const auto deadline = Clock::now() + kRoomWait;
     std::uint32_t sent = 0;
     while (sent < count) {
-        const ssize_t written = ::write(m_hComm, bytes + sent, count - sent);
+        const ssize_t written = m_writeDevice(m_hComm, bytes + sent, count - sent);
         if (written > 0) {
             sent += static_cast<std::uint32_t>(written);
             continue;
@@ -394,8 +403,9 @@ int CComm::WritePort(const std::uint8_t* bytes, std::uint32_t count) {
         if (written < 0 && errno == EINTR) {
             continue;
         }
-        int error = written < 0 ? errno : EIO;
-        if (error == EAGAIN) {
+        WriteFailure failure;
+        failure.error = written < 0 ? errno : EIO;
+        if (failure.error == EAGAIN) {
             const auto left =
                 std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
             if (left.count() > 0) {
@@ -405,17 +415,35 @@ int CComm::WritePort(const std::uint8_t* bytes, std::uint32_t count) {
                     continue;
                 }
             }
-            error = ETIMEDOUT;
+            failure.error = ETIMEDOUT;
+            failure.reason = QStringLiteral("the line did not take it within %1 ms")
+                                 .arg(std::chrono::milliseconds(kRoomWait).count());
+        } else {
+            failure.reason = QString::fromLocal8Bit(ErrorText(failure.error).c_str());
         }
         if (sent > 0) {
-            // What went of it still waits in the output queue: take it back.
+            // What went of it still waits in the output queue: take it back, and with it, as a
+            // serial line cannot do otherwise, whatever earlier writes left there.
+            const int queued = m_queuedOutput(m_hComm);
+            if (queued > static_cast<int>(sent)) {
+                failure.earlierDropped = static_cast<std::uint32_t>(queued) - sent;
+            }
             ::tcflush(m_hComm, TCOFLUSH);
         }
-        m_nWriteError = error;
+        m_writeFailure = failure;
         return 0;
     }
-    m_nWriteError = 0;
+    m_writeFailure = {};
     return 1;
+}
+
+ssize_t CComm::WriteDevice(int fd, const void* bytes, std::size_t count) {
+    return ::write(fd, bytes, count);
+}
+
+int CComm::QueuedOutput(int fd) {
+    int queued = 0;
+    return ::ioctl(fd, TIOCOUTQ, &queued) == 0 ? queued : 0;
 }
 
 bool CComm::PortHealthy() const {

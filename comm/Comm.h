@@ -14,7 +14,10 @@
 #include <optional>
 #include <thread>
 
+#include <sys/types.h>
+
 #include <QString>
+#include <QStringList>
 
 class QObject;
 
@@ -65,12 +68,14 @@ public:
     struct OpenFailure {
         QString path; // empty when no device is mapped to the port
         int error = 0;
-        QString port;   // the port's name
-        QString reason; // in words
+        QString port;          // the port's name
+        QString reason;        // in words
+        bool retrying = false; // a reopen after the device went away: it is tried again
         // "cannot open PATH: REASON", for a line on stderr.
         QString Describe() const;
     };
-    // Told of every failed open, a reopen after a replug included; without one, nothing is said.
+    // Told of every failed OpenPort. While a device that went away is awaited, the reopen is
+    // tried again and again: each reason it fails for is told once. Without one, nothing is said.
     using OpenFailureReport = std::function<void(const OpenFailure& failure)>;
     void SetOpenFailureReport(OpenFailureReport report);
     const OpenFailure& LastOpenFailure() const { return m_openFailure; }
@@ -86,10 +91,21 @@ public:
     // When the batch being handed over was read.
     Clock::time_point LastReadTime() const;
     void ResetRing();
-    // Sends all the bytes, waiting a short while for room on the line, or none of them: 1, or
-    // 0 with LastWriteError() telling why.
+    // How long WritePort waits for room on the line.
+    static constexpr std::chrono::milliseconds kRoomWait{100};
+    // Sends all the bytes, waiting up to kRoomWait for room on the line, or none of them: 1, or
+    // 0 with LastWriteFailure() telling why.
     int WritePort(const std::uint8_t* bytes, std::uint32_t count);
-    int LastWriteError() const { return m_nWriteError; }
+    // Why the last WritePort sent nothing.
+    struct WriteFailure {
+        int error = 0;  // the system's error number; ETIMEDOUT when the line had no room in time
+        QString reason; // in words, of "the bytes" as their writer calls them
+        // Bytes of earlier writes that still waited in the line's output queue and went with
+        // the part of these that had to be taken back: a serial line cannot take back only that
+        // part. As the driver counts its queue; a pseudo-terminal counts none.
+        std::uint32_t earlierDropped = 0;
+    };
+    const WriteFailure& LastWriteFailure() const { return m_writeFailure; }
     // False once the open port hung up or failed (the device went away).
     bool PortHealthy() const;
     // On: after a hang-up or failure of the open port (the device went away), release it and
@@ -126,6 +142,9 @@ private:
     void TryReopen();
     static std::thread StartReader(CComm& comm);
     static int OpenDevice(const char* path);
+    static ssize_t WriteDevice(int fd, const void* bytes, std::size_t count);
+    // Bytes waiting in the line's output queue, as its driver counts them.
+    static int QueuedOutput(int fd);
 
     DeviceLookup m_deviceLookup;
     FailureReport m_failureReport;
@@ -145,18 +164,23 @@ private:
     std::uint32_t m_nLastRead = 0;
     Clock::time_point m_tLastRead;
 
-    int m_nWriteError = 0;
+    WriteFailure m_writeFailure;
     bool m_reconnect = false;
     std::function<void()> m_reopened;
     QString m_devicePath;                       // of the last OpenPort
     std::atomic<std::uint64_t> m_generation{0}; // counts OpenPort calls
     std::unique_ptr<DeviceWatch> m_deviceWatch; // while waiting for the device
+    QStringList m_reasonsTold;                  // while waiting: why reopens failed
     OpenFailure m_openFailure;
     std::thread m_thread;
     // How the reader thread is started; tests make it fail.
     std::thread (*m_startReader)(CComm&) = &StartReader;
     // How the device is opened; tests make it fail with errors root never meets.
     int (*m_openDevice)(const char* path) = &OpenDevice;
+    // How commands are written and the output queue counted; tests stand in for a serial driver
+    // that takes part of a command and keeps a queue, which a pseudo-terminal does not.
+    ssize_t (*m_writeDevice)(int fd, const void* bytes, std::size_t count) = &WriteDevice;
+    int (*m_queuedOutput)(int fd) = &QueuedOutput;
     std::atomic<ReaderState> m_readerState{ReaderState::Stopped};
     std::array<std::uint8_t, kRxRingSize> m_abReadBuffer{}; // the reader's own buffer
     // Reader only: a status query or a read failed (the port is gone); reads that took bytes.

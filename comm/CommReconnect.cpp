@@ -5,7 +5,9 @@
 // Coming back after the device went away (an adapter unplugged and plugged in again): the
 // port is released at once, so the kernel can give the same node back, and the same device
 // path is opened again when it returns. The connected flag stays set meanwhile: to the window
-// the link is silent, as for a module that stopped sending.
+// the link is silent, as for a module that stopped sending. A device that is back but cannot be
+// opened yet (busy, or its permissions not set yet) is tried again at DeviceWatch's pace until
+// it opens or CLOSE ends the wait.
 
 void CComm::SetReconnect(bool reconnect) {
     m_reconnect = reconnect;
@@ -23,6 +25,7 @@ void CComm::OnPortGone(std::uint64_t generation) {
         m_thread.join(); // it ended by itself after it posted this
     }
     ReleasePort();
+    m_reasonsTold.clear();
     m_deviceWatch = std::make_unique<DeviceWatch>(m_devicePath, [this] { TryReopen(); });
 }
 

@@ -5,6 +5,8 @@
 #include <QFileSystemWatcher>
 #include <QTimer>
 
+#include <algorithm>
+
 DeviceWatch::DeviceWatch(QString path, std::function<void()> maybeBack)
     : m_path(std::move(path)), m_maybeBack(std::move(maybeBack)),
       m_watcher(std::make_unique<QFileSystemWatcher>()), m_ask(std::make_unique<QTimer>()) {
@@ -23,9 +25,9 @@ DeviceWatch::DeviceWatch(QString path, std::function<void()> maybeBack)
 DeviceWatch::~DeviceWatch() = default;
 
 void DeviceWatch::RetryLater() {
-    if (m_nextRetry <= kLastRetry && !m_ask->isActive()) {
+    if (!m_ask->isActive()) {
         m_ask->start(m_nextRetry);
-        m_nextRetry *= 2;
+        m_nextRetry = std::min(m_nextRetry * 2, kSlowRetry);
     }
 }
 

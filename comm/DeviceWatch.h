@@ -11,8 +11,10 @@ class QTimer;
 
 // Tells when a device path may have come back, without polling: the kernel reports changes in
 // the nearest folder of the path that exists (a by-id folder may go away with its last device).
-// After a failed attempt, RetryLater asks again a few times, each wait doubled, in case the
-// device came back before it could be used (its permissions set a moment later).
+// A device can be back and still not usable: its permissions set a moment later, or another
+// program holding it. After a failed attempt RetryLater asks again, each wait doubled up to
+// kSlowRetry, and then every kSlowRetry for as long as the attempts fail; a change in the
+// folder asks at once and starts the back-off again.
 //
 // The question is always asked from a timer's expiry, so the asker may end the watch there.
 class DeviceWatch {
@@ -24,11 +26,11 @@ public:
 
     void RetryLater();
 
+    static constexpr std::chrono::milliseconds kFirstRetry{100};
+    static constexpr std::chrono::milliseconds kSlowRetry{3000};
+
 private:
     void Arm();
-
-    static constexpr std::chrono::milliseconds kFirstRetry{100};
-    static constexpr std::chrono::milliseconds kLastRetry{1600};
 
     const QString m_path;
     const std::function<void()> m_maybeBack;

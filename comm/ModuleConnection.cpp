@@ -46,11 +46,13 @@ bool ModuleConnection::Send(protocol::DeviceCommand command) {
     m_sent.Remember(command);
     const protocol::CommandFrame frame = protocol::FrameOf(command);
     if (m_comm.WritePort(frame.data(), static_cast<std::uint32_t>(frame.size())) == 0) {
+        const UnsentCommand unsent = m_written.Unsent(command, m_comm.LastWriteFailure());
         if (m_onUnsent) {
-            m_onUnsent(command, m_comm.LastWriteError());
+            m_onUnsent(unsent);
         }
         return false;
     }
+    m_written.Written(command);
     m_observers.Command(command, Clock::now());
     return true;
 }

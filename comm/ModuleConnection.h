@@ -3,6 +3,7 @@
 #include "comm/Comm.h"
 #include "comm/ConnectionFanOut.h"
 #include "comm/SentSettings.h"
+#include "comm/UnsentCommand.h"
 
 #include "protocol/Framer.h"
 
@@ -20,8 +21,8 @@
 class ModuleConnection : public QObject {
 public:
     using Clock = ConnectionObserver::Clock;
-    // A command that did not go out, with the system's error number.
-    using UnsentHandler = std::function<void(protocol::DeviceCommand command, int error)>;
+    // A command that did not go out, why, and the commands dropped with it.
+    using UnsentHandler = std::function<void(const UnsentCommand& unsent)>;
 
     explicit ModuleConnection(CComm& comm);
     ~ModuleConnection() override;
@@ -56,6 +57,7 @@ private:
     CComm& m_comm;
     ConnectionFanOut m_observers;
     SentSettings m_sent;
+    WrittenCommands m_written;
     UnsentHandler m_onUnsent;
     std::function<void()> m_onLinkLost;
     protocol::FramerState m_framer;

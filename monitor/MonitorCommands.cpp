@@ -1,4 +1,3 @@
-#include "base/ErrorText.h"
 #include "framework/MessageBox.h"
 #include "monitor/MonitorDlg.h"
 
@@ -15,8 +14,9 @@ void CMonitorDlg::SendDeviceCommand(protocol::DeviceCommand command) {
     std::copy(frame.begin(), frame.end(), m_abCmd.begin());
     m_sentSettings.Remember(command);
     if (m_comm.WritePort(m_abCmd.data(), protocol::kCommandFrameLength) == 0) {
-        ReportUnsentCommand(command, m_comm.LastWriteError());
+        ReportUnsentCommand(m_writtenCommands.Unsent(command, m_comm.LastWriteFailure()));
     } else {
+        m_writtenCommands.Written(command);
         m_observers.Command(command, ConnectionObserver::Clock::now());
     }
 }
@@ -27,16 +27,20 @@ void CMonitorDlg::ResendSettings() {
     }
 }
 
-void CMonitorDlg::ReportUnsentCommand(protocol::DeviceCommand sent, int error) {
-    const std::string_view text = protocol::CommandText(sent);
-    const QString command = QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-    const QString reason = QString::fromLocal8Bit(ErrorText(error).c_str());
-    std::fprintf(stderr, "%s: command %s not sent: %s\n", program_invocation_short_name,
-                 qPrintable(command), qPrintable(reason));
+void CMonitorDlg::ReportUnsentCommand(const UnsentCommand& unsent) {
+    std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, qPrintable(unsent.Describe()));
     // While the device is gone the link's own state says so; a box per click would not help.
+    const int error = unsent.error;
     if (m_comm.PortHealthy() && error != EIO && error != ENXIO && error != ENODEV) {
-        AfxMessageBox(
-            QStringLiteral("Command %1 was not sent to the module: %2.").arg(command, reason));
+        const std::string_view text = protocol::CommandText(unsent.command);
+        QString box =
+            QStringLiteral("Command %1 was not sent to the module: %2.")
+                .arg(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())),
+                     unsent.reason);
+        if (const QString dropped = unsent.DroppedText(); !dropped.isEmpty()) {
+            box += u'\n' + dropped.front().toUpper() + dropped.mid(1) + u'.';
+        }
+        AfxMessageBox(box);
     }
 }
 

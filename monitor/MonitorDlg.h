@@ -4,6 +4,7 @@
 #include "comm/ConnectionFanOut.h"
 #include "comm/ObservedConnection.h"
 #include "comm/SentSettings.h"
+#include "comm/UnsentCommand.h"
 #include "devices/PortResolver.h"
 #include "framework/Dialog.h"
 #include "monitor/MonitorState.h"
@@ -69,7 +70,7 @@ public:
     // Device commands.
     void SendDeviceCommand(protocol::DeviceCommand command);
     // One stderr line, and a box while the port is open and healthy.
-    void ReportUnsentCommand(protocol::DeviceCommand command, int error);
+    void ReportUnsentCommand(const UnsentCommand& unsent);
     // After the device came back: the averaging and gain the user chose since OPEN, again.
     void ResendSettings();
     void OnCmdCall();
@@ -126,6 +127,7 @@ private:
     std::unique_ptr<BeepPlayer> m_beepPlayer;
     // The last averaging and gain commands sent since OPEN.
     SentSettings m_sentSettings;
+    WrittenCommands m_writtenCommands;
     ConnectionFanOut m_observers;
     std::vector<std::uint8_t> m_readBytes; // the batch's bytes, for the observer
 };

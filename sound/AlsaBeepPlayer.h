@@ -1,21 +1,15 @@
 #pragma once
 
+#include "sound/AlsaOutput.h"
 #include "sound/BeepPlayer.h"
 
-#include <atomic>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
-#include <optional>
-#include <thread>
+#include <memory>
 
-// Plays a sound file on the sound system's "default" ALSA device from a worker thread. The
-// file is read anew for every request. A request made while the previous sound still plays
-// is dropped. Without a usable device nothing is played and nothing is reported; a file that
-// cannot be read gives `missingFileSound` instead, run on the event thread. Destroying the
-// player cuts a playing sound short and returns at once. The device stays open, stopped,
-// between sounds, so that a sound starts with its first samples; it is opened anew for a
-// sound of another format and after a failure.
+// Plays a sound file on the program's ALSA output (see AlsaOutput), which every player of the
+// program shares. A request made while the player's previous sound still plays is dropped; a
+// file that cannot be read gives `missingFileSound` instead, run on the event thread.
+// Destroying the player cuts its sound short and returns at once.
 class AlsaBeepPlayer : public BeepPlayer {
 public:
     explicit AlsaBeepPlayer(std::function<void()> missingFileSound);
@@ -26,14 +20,6 @@ public:
     void Play(const QString& path) override;
 
 private:
-    void Run();
-
-    const std::function<void()> m_missingFileSound;
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::optional<QString> m_request; // guarded by m_mutex
-    bool m_busy = false;              // guarded by m_mutex: a request is pending or playing
-    std::atomic<bool> m_stopping{false};
-    const int m_stopEvent; // eventfd, readable from the player's end on: wakes a playing sound
-    std::thread m_worker;
+    const std::shared_ptr<AlsaOutput> m_output;
+    const AlsaOutput::Voice m_voice;
 };

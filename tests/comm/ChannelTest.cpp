@@ -6,10 +6,13 @@
 #include <QAbstractEventDispatcher>
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <termios.h>
 
 #include <algorithm>
@@ -365,6 +368,61 @@ TEST_F(ChannelTest, AfterAHangUpTheReaderIdles) {
     EXPECT_LT(TimedClose(comm), kCloseBound);
 }
 
+// After a replug the device may be back and still not open: another program took it, or its
+// permissions come a moment later. The channel keeps trying at a slow pace, past the first
+// seconds' back-off, and tells each reason once. Root opens whatever the permissions say, so
+// the late permissions are seen in the run as an ordinary user.
+TEST_F(ChannelTest, AReplugFindingTheDeviceBusyOrLockedKeepsTryingAndSaysWhyOnce) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString link = dir.filePath(QStringLiteral("module"));
+    ASSERT_TRUE(QFile::link(QString::fromStdString(pty.SlavePath()), link));
+    comm.SetDeviceLookup(Mapping(QStringLiteral("COM1"), link.toStdString()));
+    comm.SetReconnect(true);
+    std::vector<CComm::OpenFailure> told;
+    comm.SetOpenFailureReport([&](const CComm::OpenFailure& failure) { told.push_back(failure); });
+    CommTestPeer::CountOpens(comm);
+    ASSERT_EQ(Open(), 1);
+
+    // Unplugged, then back as another device that some other program holds.
+    ASSERT_TRUE(QFile::remove(link));
+    pty.CloseMaster();
+    ASSERT_TRUE(CommTestPeer::WaitForState(comm, CommTestPeer::ReaderState::Stopped));
+    Pty back;
+    ASSERT_EQ(::flock(back.SlaveFd(), LOCK_EX | LOCK_NB), 0);
+    const int opensBefore = CommTestPeer::opens;
+    ASSERT_TRUE(QFile::link(QString::fromStdString(back.SlavePath()), link));
+
+    // Held past the back-off's first three seconds.
+    Spin(4500ms);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].error, EBUSY);
+    EXPECT_TRUE(told[0].retrying);
+    EXPECT_EQ(told[0].Describe().toStdString(),
+              "cannot open " + link.toStdString() + ": " + std::strerror(EBUSY) + "; still trying");
+    // A slow pace, not a loop: a handful of attempts in these seconds.
+    EXPECT_GE(CommTestPeer::opens - opensBefore, 3);
+    EXPECT_LE(CommTestPeer::opens - opensBefore, 10);
+
+    const bool root = ::geteuid() == 0;
+    if (!root) {
+        // Released, but not yet usable by this user.
+        ASSERT_EQ(::chmod(back.SlavePath().c_str(), 0), 0);
+    }
+    ASSERT_EQ(::flock(back.SlaveFd(), LOCK_UN), 0);
+    if (!root) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return told.size() == 2; }, 10'000));
+        EXPECT_EQ(told[1].error, EACCES);
+        ASSERT_EQ(::chmod(back.SlavePath().c_str(), 0620), 0);
+    }
+
+    // Usable at last: it opens without a click and reads again.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return comm.PortHealthy(); }, 10'000));
+    ASSERT_TRUE(back.Write({0x42}));
+    EXPECT_TRUE(WaitForBytes(1));
+    EXPECT_EQ(told.size(), root ? 1u : 2u) << "each reason once";
+}
+
 TEST_F(ChannelTest, ReopenAfterCloseCarriesTheRingCountsOver) {
     ASSERT_EQ(Open(), 1);
     ASSERT_TRUE(pty.Write({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
@@ -558,7 +616,9 @@ TEST_F(ChannelTest, ACommandGoesOutWholeOrNotAtAll) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(comm.WritePort(command, 7), 0);
     const auto waited = std::chrono::steady_clock::now() - start;
-    EXPECT_EQ(comm.LastWriteError(), ETIMEDOUT);
+    EXPECT_EQ(comm.LastWriteFailure().error, ETIMEDOUT);
+    EXPECT_EQ(comm.LastWriteFailure().reason, "the line did not take it within 100 ms");
+    EXPECT_EQ(comm.LastWriteFailure().earlierDropped, 0u);
     EXPECT_GE(waited, 80ms) << "it waits a while for room";
     EXPECT_LT(waited, 1s);
     EXPECT_TRUE(comm.PortHealthy());
@@ -574,5 +634,5 @@ TEST_F(ChannelTest, ACommandGoesOutWholeOrNotAtAll) {
     pty.CloseMaster();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !comm.PortHealthy(); }, kWaitMs));
     EXPECT_EQ(comm.WritePort(command, 7), 0);
-    EXPECT_EQ(comm.LastWriteError(), EIO);
+    EXPECT_EQ(comm.LastWriteFailure().error, EIO);
 }

@@ -104,10 +104,14 @@ TEST_F(DeviceCommandTest, ACommandThatCannotGoIsReportedAndBoxedOnlyWhileThePort
     };
     std::string text = click();
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
-    EXPECT_NE(text.find("2AVG3"), std::string::npos) << text;
-    EXPECT_NE(text.find(std::strerror(ETIMEDOUT)), std::string::npos) << text;
+    // What happened, in words.
+    EXPECT_NE(text.find("command 2AVG3 not sent: the line did not take it within 100 ms\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find(std::strerror(ETIMEDOUT)), std::string::npos) << text;
     ASSERT_EQ(boxes.size(), 1);
-    EXPECT_TRUE(boxes[0].contains("2AVG3")) << boxes[0].toStdString();
+    EXPECT_EQ(boxes[0].toStdString(),
+              "Command 2AVG3 was not sent to the module: the line did not take it within 100 ms.");
     for (const std::uint8_t byte : pty.Drain(std::chrono::milliseconds(100))) {
         ASSERT_EQ(byte, 'x') << "no part of the command went";
     }
@@ -118,4 +122,33 @@ TEST_F(DeviceCommandTest, ACommandThatCannotGoIsReportedAndBoxedOnlyWhileThePort
     text = click();
     EXPECT_NE(text.find("2AVG3"), std::string::npos) << text;
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
+}
+
+// A serial line cannot take back the part of a command it took without the commands still
+// queued before it: those were taken for sent, and are named with it.
+TEST_F(DeviceCommandTest, CommandsDroppedWithAPartlySentOneAreToldToo) {
+    Open();
+    pty.FillTowardsMaster(); // no room appears while the command waits
+    CommTestPeer::StallLineAfter(dlg->m_comm, 7 + 7 + 3);
+    const auto click = [&](int id) {
+        boxes.clear();
+        StderrCapture err;
+        QTest::mouseClick(Item<QAbstractButton>(id), Qt::LeftButton);
+        return err.Text();
+    };
+    EXPECT_EQ(click(IDC_AVG_8), "");
+    EXPECT_EQ(click(IDC_AUTO_GAIN_OFF), "");
+    EXPECT_TRUE(boxes.isEmpty());
+
+    const std::string text = click(IDC_AVG_16); // three of its bytes go, then none
+    EXPECT_NE(text.find("command 2AVG3 not sent: the line did not take it within 100 ms; 2 "
+                        "commands sent before it still waited on the line and were dropped with "
+                        "it: 2AVG2, 1MANU\n"),
+              std::string::npos)
+        << text;
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].toStdString(),
+              "Command 2AVG3 was not sent to the module: the line did not take it within 100 ms.\n"
+              "2 commands sent before it still waited on the line and were dropped with it: "
+              "2AVG2, 1MANU.");
 }

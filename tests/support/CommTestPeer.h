@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <stdexcept>
@@ -48,6 +50,35 @@ struct CommTestPeer {
             errno = openError;
             return -1;
         };
+    }
+    static inline std::atomic<int> opens{0};
+    // Before an open only: every open of a device is counted, and opens it as usual.
+    static void CountOpens(CComm& comm) {
+        opens = 0;
+        comm.m_openDevice = [](const char* path) {
+            ++opens;
+            return CComm::OpenDevice(path);
+        };
+    }
+    static inline std::uint32_t lineRoom = 0;
+    static inline int lineQueued = 0;
+    // From now on the line is a serial driver whose output queue nothing empties: it takes
+    // `room` bytes more, a command in part if need be, and counts what it holds. A
+    // pseudo-terminal does neither.
+    static void StallLineAfter(CComm& comm, std::uint32_t room) {
+        lineRoom = room;
+        lineQueued = 0;
+        comm.m_writeDevice = [](int, const void*, std::size_t count) -> ssize_t {
+            const std::uint32_t taken = std::min<std::uint32_t>(count, lineRoom);
+            if (taken == 0) {
+                errno = EAGAIN;
+                return -1;
+            }
+            lineRoom -= taken;
+            lineQueued += static_cast<int>(taken);
+            return taken;
+        };
+        comm.m_queuedOutput = [](int) { return lineQueued; };
     }
     static void FailReaderStart(CComm& comm) {
         comm.m_startReader = [](CComm&) -> std::thread {

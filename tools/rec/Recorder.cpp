@@ -1,6 +1,5 @@
 #include "tools/rec/Recorder.h"
 
-#include "base/ErrorText.h"
 #include "record/CsvFormat.h"
 #include "record/RecordFiles.h"
 #include "record/RecordFolder.h"
@@ -48,9 +47,8 @@ Recorder::Recorder(rec::RecOptions options, const PortResolver& ports, const Ala
         std::fprintf(stderr, "%s: %s: %s\n", kProgram, qPrintable(caption), qPrintable(text));
     });
     m_connection.Observers().Add(&m_feed);
-    m_connection.SetUnsentHandler([](protocol::DeviceCommand command, int error) {
-        std::fprintf(stderr, "%s: command %s not sent: %s\n", kProgram,
-                     std::string(protocol::CommandText(command)).c_str(), ErrorText(error).c_str());
+    m_connection.SetUnsentHandler([](const UnsentCommand& unsent) {
+        std::fprintf(stderr, "%s: %s\n", kProgram, qPrintable(unsent.Describe()));
     });
     m_connection.SetLinkLostHandler([this] {
         if (!m_options.reconnect) {

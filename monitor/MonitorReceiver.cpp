@@ -17,7 +17,10 @@ public:
         SetProgressPos(m_window, *m_window.m_progressBar, level);
     }
     void FrameDecoded(const FrameReceiver::DecodedFrame& frame) override {
-        m_window.m_observers.Frame(frame, m_window.m_comm.LastReadTime());
+        // Nothing is asked of the channel for no one (a batch may run outside a hand-over).
+        if (!m_window.m_observers.Empty()) {
+            m_window.m_observers.Frame(frame, m_window.m_comm.LastReadTime());
+        }
     }
 
     TraceTools tools;

@@ -51,8 +51,9 @@ struct FollowedModule {
 
     Pty pty;
     CComm comm;
-    ModuleConnection connection{comm};
+    // Outlives the connection, which tells it of the closing when it goes.
     TellingObserver observer;
+    ModuleConnection connection{comm};
 };
 
 TEST(TwoConnections, ShareNothingInOneProcess) {

@@ -99,7 +99,7 @@ public:
     // Why the last WritePort sent nothing.
     struct WriteFailure {
         int error = 0;  // the system's error number; ETIMEDOUT when the line had no room in time
-        QString reason; // in words, of "the bytes" as their writer calls them
+        QString reason; // in words, the bytes called "it": "the line did not take it within..."
         // Bytes of earlier writes that still waited in the line's output queue and went with
         // the part of these that had to be taken back: a serial line cannot take back only that
         // part. As the driver counts its queue; a pseudo-terminal counts none.

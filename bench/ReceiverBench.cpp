@@ -84,10 +84,10 @@ void MonitorWindowBatch(benchmark::State& state) {
     dlg->Destroy();
 }
 
-// Transfer from the channel, framing and decoding, without the window and without the trace.
-void ReceiverCoreBatch(benchmark::State& state) {
+// Transfer from the channel, framing and decoding, without the window and without the trace,
+// into `output`, which counts the frames.
+template <class Output> void RunCoreBatches(benchmark::State& state, Output& output) {
     auto monitor = std::make_unique<MonitorState>();
-    CountingOutput output;
     ByteQueueChannel channel;
     StreamSource source;
     const auto size = static_cast<std::size_t>(state.range(0));
@@ -97,6 +97,11 @@ void ReceiverCoreBatch(benchmark::State& state) {
         benchmark::DoNotOptimize(FrameReceiver::DrainStream(*monitor, output));
     }
     ReportFrames(state, output.frames);
+}
+
+void ReceiverCoreBatch(benchmark::State& state) {
+    CountingOutput output;
+    RunCoreBatches(state, output);
 }
 
 // The core batch with what the recording and the trends take of every frame: each describes the
@@ -112,17 +117,8 @@ void ObservedCoreBatch(benchmark::State& state) {
         }
         std::int64_t frames = 0;
     };
-    auto monitor = std::make_unique<MonitorState>();
     DescribingOutput output;
-    ByteQueueChannel channel;
-    StreamSource source;
-    const auto size = static_cast<std::size_t>(state.range(0));
-    for (auto _ : state) {
-        source.Next(size, [&](std::uint8_t byte) { channel.bytes.push_back(byte); });
-        FrameReceiver::TransferStream(*monitor, channel, static_cast<std::uint32_t>(size));
-        benchmark::DoNotOptimize(FrameReceiver::DrainStream(*monitor, output));
-    }
-    ReportFrames(state, output.frames);
+    RunCoreBatches(state, output);
 }
 } // namespace
 

@@ -27,6 +27,7 @@ bool ModuleConnection::Open(std::uint8_t port) {
     }
     m_sent.Clear();
     m_watchdog = {};
+    m_frameSinceOpen = false;
     m_openedAt = Clock::now();
     m_observers.Opened(m_openedAt);
     m_refresh.start();
@@ -80,6 +81,7 @@ void ModuleConnection::Receive() {
     for (const std::uint8_t byte : m_read) {
         protocol::FeedFramer(m_framer, byte, [&] {
             m_watchdog = {};
+            m_frameSinceOpen = true;
             const std::span<const std::uint8_t, protocol::kFrameDataLength> body(
                 m_framer.m_abFrame.data(), protocol::kFrameDataLength);
             m_observers.Frame(protocol::DecodeFrameBody(body), arrival);
@@ -88,6 +90,9 @@ void ModuleConnection::Receive() {
 }
 
 void ModuleConnection::OnRefreshTick() {
+    if (!m_frameSinceOpen && Clock::now() - m_openedAt < m_firstFrameWait) {
+        return;
+    }
     if (!protocol::IdleTickFindsLinkLost(m_watchdog)) {
         return;
     }

@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -31,6 +32,11 @@ public:
     void SetUnsentHandler(UnsentHandler handler) { m_onUnsent = std::move(handler); }
     // Called once the observers have been told that the open link was lost.
     void SetLinkLostHandler(std::function<void()> handler) { m_onLinkLost = std::move(handler); }
+    // How long after an open the watchdog waits for the first frame before it starts counting:
+    // a module that boots when the port opens is not lost before it speaks. None by default.
+    void SetFirstFrameWait(std::chrono::milliseconds wait) { m_firstFrameWait = wait; }
+    // Whether a frame has come since the last Open.
+    bool FrameSinceOpen() const { return m_frameSinceOpen; }
 
     // Opens the port at the module's line settings; false leaves nothing open (the channel's
     // LastOpenFailure says why).
@@ -64,5 +70,7 @@ private:
     Watchdog m_watchdog;
     QTimer m_refresh;
     Clock::time_point m_openedAt;
+    std::chrono::milliseconds m_firstFrameWait{0};
+    bool m_frameSinceOpen = false;
     std::vector<std::uint8_t> m_read; // the batch's bytes
 };

@@ -1,5 +1,7 @@
 #include "settings/AlarmsGroup.h"
 
+#include "settings/EchoedText.h"
+
 #include <QSettings>
 
 #include <array>
@@ -28,6 +30,7 @@ std::array<Field, 6> FieldsOf(AlarmSettings& settings) {
 
 QStringList ReadAlarms(QSettings& file, AlarmSettings& alarms) {
     QStringList problems;
+    const AlarmSettings before = alarms;
     file.beginGroup(kGroup);
     for (const Field& field : FieldsOf(alarms)) {
         if (!file.contains(field.key)) {
@@ -40,12 +43,22 @@ QStringList ReadAlarms(QSettings& file, AlarmSettings& alarms) {
             field.value = value;
         } else {
             problems << QStringLiteral("[%1] %2=%3 ignored: not a whole number from %4 to %5")
-                            .arg(kGroup, field.key, text)
+                            .arg(kGroup, field.key, Echoed(text))
                             .arg(field.lowest)
                             .arg(field.highest);
         }
     }
     file.endGroup();
+    if (alarms.PulseLimitsCross()) {
+        problems << QStringLiteral(
+                        "[%1] pulse_low=%2 and pulse_high=%3 ignored: the low limit must "
+                        "be below the high one")
+                        .arg(kGroup)
+                        .arg(alarms.pulseLow.limit)
+                        .arg(alarms.pulseHigh.limit);
+        alarms.pulseLow.limit = before.pulseLow.limit;
+        alarms.pulseHigh.limit = before.pulseHigh.limit;
+    }
     return problems;
 }
 

@@ -1,6 +1,7 @@
 #include "settings/PortsGroup.h"
 
 #include "devices/PortNames.h"
+#include "settings/EchoedText.h"
 
 #include <QDir>
 #include <QSettings>
@@ -11,7 +12,7 @@ namespace {
 const QString kGroup = QStringLiteral("ports");
 
 QString Ignored(const QString& key, const char* why) {
-    return QStringLiteral("ignoring [%1] %2: %3").arg(kGroup, key, QLatin1String(why));
+    return QStringLiteral("ignoring [%1] %2: %3").arg(kGroup, Echoed(key), QLatin1String(why));
 }
 
 // The path a value stands for: \" and \\ read as the characters they stand for, the quotes

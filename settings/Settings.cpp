@@ -1,6 +1,7 @@
 #include "settings/Settings.h"
 
 #include "settings/AlarmsGroup.h"
+#include "settings/EchoedText.h"
 #include "settings/PortsGroup.h"
 
 #include <QDir>
@@ -18,8 +19,8 @@ QString Problem(const QString& path, const QString& what) {
 }
 
 QString Ignored(const QString& path, const QString& group, const QString& key, const char* why) {
-    return Problem(path,
-                   QStringLiteral("ignoring [%1] %2: %3").arg(group, key, QLatin1String(why)));
+    return Problem(
+        path, QStringLiteral("ignoring [%1] %2: %3").arg(group, Echoed(key), QLatin1String(why)));
 }
 
 void ReadConnection(QSettings& file, LoadedSettings& loaded) {

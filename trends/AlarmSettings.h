@@ -19,5 +19,8 @@ struct AlarmSettings {
     LimitSetting pulseLow{50, 10};
     LimitSetting pulseHigh{120, 10};
 
+    // A low pulse limit at or above the high one would raise both alarms at once.
+    bool PulseLimitsCross() const { return pulseLow.limit >= pulseHigh.limit; }
+
     bool operator==(const AlarmSettings&) const = default;
 };

@@ -220,8 +220,10 @@ TEST_F(RecorderTest, AFolderHoldingAnyPartOfARecordingIsRefusedBeforeThePortOpen
 TEST_F(RecorderTest, ASilentLinkEndsWithStatusThreeUnlessReconnecting) {
     // A module that waits for a command never sends a frame to a recorder that sends none.
     SimProcess sim(ORTEVA_SIM_EXECUTABLE, {"--start-on-command"});
-    Recorder silent({"--device", sim.Path(), "--out", Folder("silent")});
+    Recorder silent({"--device", sim.Path(), "--out", Folder("silent"), "--wait-first", "0.5"});
     EXPECT_EQ(silent.Wait(), 3) << silent.Stderr();
+    EXPECT_NE(silent.Stderr().find("no frame came from the module within 0.5 s"), std::string::npos)
+        << silent.Stderr();
     EXPECT_TRUE(fs::exists(Folder("silent") / "signals.edf"));
     // The silence raised the link-lost alert, which the end cleared; the summary says so too.
     const auto events = CsvRows(Recorder::ReadAll(Folder("silent") / "events.csv"));
@@ -235,6 +237,18 @@ TEST_F(RecorderTest, ASilentLinkEndsWithStatusThreeUnlessReconnecting) {
     Recorder patient(
         {"--device", sim.Path(), "--out", Folder("patient"), "--reconnect", "--duration", "1.5"});
     EXPECT_EQ(patient.Wait(), 0) << patient.Stderr();
+}
+
+TEST_F(RecorderTest, AModuleThatStartsLateIsWaitedForThenWatchedAsUsual) {
+    // Two seconds of silence from the open, then frames, then silence again.
+    SimProcess sim(ORTEVA_SIM_EXECUTABLE, {"--script", "silence:2,normal:2,silence:60"});
+    Recorder late({"--device", sim.Path(), "--out", Folder("late")});
+    EXPECT_EQ(late.Wait(), 3) << late.Stderr();
+    EXPECT_NE(late.Stderr().find("the link went silent"), std::string::npos) << late.Stderr();
+    EXPECT_GT(CsvRows(Recorder::ReadAll(Folder("late") / "frames.csv")).size(), 100u);
+    const auto events = CsvRows(Recorder::ReadAll(Folder("late") / "events.csv"));
+    ASSERT_EQ(events.size(), 3u) << "the wait for the first frame is no lost link";
+    EXPECT_GT(std::stod(events[1][0]), 1.5) << "lost after the frames, not while waiting for them";
 }
 
 TEST_F(RecorderTest, WithReconnectAReplugOpensTheDeviceAgainAndSetsItUpAnew) {

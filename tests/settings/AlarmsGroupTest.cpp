@@ -64,4 +64,20 @@ TEST_F(AlarmsGroupTest, BadValuesAreNamedAndIgnored) {
     EXPECT_EQ(settings.pulseHigh, (LimitSetting{130, 10}));
 }
 
+TEST_F(AlarmsGroupTest, PulseLimitsThatCrossAreRefusedTogether) {
+    // Each alone is in range; together both alarms would stand at once.
+    for (const QByteArray& text : {QByteArray("pulse_low=150\npulse_high=60\n"),
+                                   QByteArray("pulse_low=130\n"), QByteArray("pulse_high=50\n")}) {
+        QSettings file(Write("[alarms]\nspo2_low=85\n" + text), QSettings::IniFormat);
+        AlarmSettings settings;
+        const QStringList problems = ReadAlarms(file, settings);
+        ASSERT_EQ(problems.size(), 1) << text.toStdString();
+        EXPECT_TRUE(problems[0].contains("the low limit must be below the high one"))
+            << problems[0].toStdString();
+        EXPECT_EQ(settings.pulseLow.limit, 50) << text.toStdString();
+        EXPECT_EQ(settings.pulseHigh.limit, 120) << text.toStdString();
+        EXPECT_EQ(settings.spo2Low.limit, 85) << "the rest of the group still reads";
+    }
+}
+
 } // namespace

@@ -18,10 +18,6 @@ void Write(const QString& path, const char* text) {
     file.write(text);
 }
 
-long Lines(const std::string& text) {
-    return std::count(text.begin(), text.end(), '\n');
-}
-
 // The problems as one text, a line each, for the failure messages.
 std::string Joined(const QStringList& problems) {
     return problems.join(u'\n').toStdString();
@@ -91,6 +87,35 @@ TEST(Settings, AHandWrittenFileIsReadAndEveryBadEntryNamedOnce) {
         EXPECT_TRUE(problem.startsWith(path + QStringLiteral(": "))) << problem.toStdString();
     }
     EXPECT_TRUE(err.Text().empty()) << err.Text();
+}
+
+TEST(Settings, WhatAProblemQuotesOfTheFileIsShortAndPrintable) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("orteva-dazi.conf"));
+    QByteArray text = "[alarms]\nspo2_low=1\x1b[2J\x07";
+    text += QByteArray(10 * 1024 * 1024, '9');
+    text += "\npulse_low=4";
+    text += '\0';
+    text += "0\n[ports]\nCOM\x1b]0;x\x07=/dev/ttyUSB0\n";
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+    file.close();
+
+    const LoadedSettings loaded = LoadSettings(path);
+    const std::string joined = Joined(loaded.problems);
+    // The port's key, the line the parser skipped for it, and the two values.
+    ASSERT_EQ(loaded.problems.size(), 4) << joined.substr(0, 2000);
+    for (const QString& problem : loaded.problems) {
+        EXPECT_LT(problem.size(), path.size() + 200) << problem.left(300).toStdString();
+        EXPECT_FALSE(std::any_of(problem.begin(), problem.end(), [](QChar c) {
+            return c.unicode() < 0x20;
+        })) << problem.left(300).toStdString();
+    }
+    EXPECT_NE(joined.find("spo2_low=1\\x1b[2J\\x07999"), std::string::npos) << joined;
+    EXPECT_NE(joined.find("(10485766 characters)"), std::string::npos) << joined;
+    EXPECT_NE(joined.find("pulse_low=4\\x000"), std::string::npos) << joined;
+    EXPECT_NE(joined.find("COM\\x1b]0;x\\x07"), std::string::npos) << joined;
 }
 
 TEST(Settings, AHandWrittenPathIsReadWholeWhateverItHolds) {

@@ -126,6 +126,13 @@ TEST_F(TrendsWindowTest, EditedLimitsReachTheTrendsAndCanBeSaved) {
     core.SetSettings(loaded);
     EXPECT_EQ(Find<QSpinBox>("pulseLow")->value(), 45);
     EXPECT_EQ(Find<QSpinBox>("spo2Low")->value(), 90);
+
+    // Pulse limits cannot be made to cross, from either box.
+    Find<QSpinBox>("pulseLow")->setValue(150);
+    EXPECT_EQ(core.Settings().pulseLow.limit, 119);
+    Find<QSpinBox>("pulseHigh")->setValue(60);
+    EXPECT_EQ(core.Settings().pulseHigh.limit, 120);
+    EXPECT_FALSE(core.Settings().PulseLimitsCross());
 }
 
 TEST_F(TrendsWindowTest, SpansAndGapsInTheCharts) {

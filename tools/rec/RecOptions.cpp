@@ -12,7 +12,8 @@ namespace rec {
 
 const char* const kRecUsageLine =
     "usage: orteva-dazi-rec --device PATH [--out DIR] [--csv -] [--duration S] "
-    "[--avg 2|4|8|16] [--gain auto|manual] [--reconnect] [--publish URL [--password-file F] "
+    "[--avg 2|4|8|16] [--gain auto|manual] [--wait-first S] [--reconnect] [--publish URL "
+    "[--password-file F] "
     "[--station NAME] [--module NAME] [--ca-file F]]";
 
 const char* const kRecUsage =
@@ -24,6 +25,7 @@ const char* const kRecUsage =
     "  --duration S       stop after S seconds\n"
     "  --avg N            send the averaging command for 2, 4, 8 or 16 first\n"
     "  --gain MODE        send automatic (auto) or manual gain first\n"
+    "  --wait-first S     wait up to S seconds for the module's first frame (default 5)\n"
     "  --reconnect        keep waiting when the link goes silent (else exit status 3),\n"
     "                     and open the device again when it comes back\n"
     "  --publish URL      also publish to an MQTT broker: mqtt://[user@]host[:port][/prefix]\n"
@@ -85,6 +87,13 @@ std::optional<RecOptions> ParseRecOptions(std::span<const std::string_view> argu
              const auto depth = args::ParseNumber<unsigned>(value, 0, UINT_MAX);
              options.averaging = depth.value_or(0);
              return depth && protocol::AveragingCommand(*depth).has_value();
+         }},
+        {"--wait-first",
+         [&](std::string_view value) {
+             const auto seconds = args::ParseNumber<double>(value, 0, kLongestDuration);
+             options.waitFirst =
+                 std::chrono::milliseconds(std::llround(seconds.value_or(0) * 1000));
+             return seconds.has_value();
          }},
         {"--gain",
          [&](std::string_view value) {

@@ -20,6 +20,8 @@ struct RecOptions {
     std::optional<unsigned> averaging; // depth: 2, 4, 8 or 16
     std::optional<bool> manualGain;
     bool reconnect = false;
+    // How long the module may take to send its first frame before the link counts as silent.
+    std::chrono::milliseconds waitFirst{5000};
     std::string publishUrl; // empty: publishing is off
     std::string passwordFile;
     std::string station; // empty: the host name

@@ -50,9 +50,15 @@ Recorder::Recorder(rec::RecOptions options, const PortResolver& ports, const Ala
     m_connection.SetUnsentHandler([](const UnsentCommand& unsent) {
         std::fprintf(stderr, "%s: %s\n", kProgram, qPrintable(unsent.Describe()));
     });
+    m_connection.SetFirstFrameWait(m_options.waitFirst);
     m_connection.SetLinkLostHandler([this] {
         if (!m_options.reconnect) {
-            std::fprintf(stderr, "%s: the link went silent\n", kProgram);
+            if (m_connection.FrameSinceOpen()) {
+                std::fprintf(stderr, "%s: the link went silent\n", kProgram);
+            } else {
+                std::fprintf(stderr, "%s: no frame came from the module within %.1f s\n", kProgram,
+                             std::chrono::duration<double>(m_options.waitFirst).count());
+            }
             Stop(kSilent);
         }
     });

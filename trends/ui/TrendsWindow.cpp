@@ -271,6 +271,15 @@ void TrendsWindow::RefreshLimits() {
         const QSignalBlocker blocker(box);
         box->setValue(value);
     }
+    BoundPulseLimits();
+}
+
+void TrendsWindow::BoundPulseLimits() {
+    // Limits that cross cannot be entered: each pulse limit stops short of the other.
+    const QSignalBlocker lowBlocker(m_pulseLow);
+    const QSignalBlocker highBlocker(m_pulseHigh);
+    m_pulseLow->setMaximum(m_pulseHigh->value() - 1);
+    m_pulseHigh->setMinimum(m_pulseLow->value() + 1);
 }
 
 void TrendsWindow::ApplyLimits() {
@@ -278,6 +287,7 @@ void TrendsWindow::ApplyLimits() {
     settings.spo2Low = {m_spo2Low->value(), m_spo2LowDelay->value()};
     settings.pulseLow = {m_pulseLow->value(), m_pulseLowDelay->value()};
     settings.pulseHigh = {m_pulseHigh->value(), m_pulseHighDelay->value()};
+    BoundPulseLimits();
     m_core.SetSettings(settings);
 }
 

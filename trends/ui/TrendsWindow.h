@@ -48,6 +48,7 @@ private:
     void RefreshCharts();
     void RefreshLimits();
     void ApplyLimits();
+    void BoundPulseLimits();
     QWidget* BuildStatistics();
     QWidget* BuildLimits();
 

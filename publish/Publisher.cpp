@@ -105,8 +105,10 @@ std::string Publisher::Start() {
     if (result != MOSQ_ERR_SUCCESS) {
         return "cannot set the MQTT client up: " + Describe(result);
     }
+    // libmosquitto tells of a failed TLS handshake only in its log.
+    mosquitto_log_callback_set(m_client, &Publisher::OnLog);
     result = mosquitto_connect_async(m_client, url.host.c_str(), url.port, kKeepAliveSeconds);
-    if (result != MOSQ_ERR_SUCCESS) {
+    if (result != MOSQ_ERR_SUCCESS && result != MOSQ_ERR_TLS) {
         // The network thread tries again, with a growing delay.
         Tell(State::Down, "the broker " + url.host + ":" + std::to_string(url.port) +
                               " is unreachable: " + Describe(result));
@@ -138,6 +140,20 @@ void Publisher::OnConnect(mosquitto*, void* self, int result) {
     publisher.Tell(State::Connected,
                    "publishing to " + url.host + ":" + std::to_string(url.port) + " under " +
                        publisher.Topic("").substr(0, publisher.Topic("").size() - 1));
+}
+
+void Publisher::OnLog(mosquitto*, void* self, int level, const char* text) {
+    // "OpenSSL Error[0]: error:0A000086:SSL routines::certificate verify failed", while the
+    // connection is being made. An untrusted certificate stays untrusted: a refusal, like a
+    // wrong password.
+    auto& publisher = *static_cast<Publisher*>(self);
+    const std::string_view line(text);
+    if (level == MOSQ_LOG_ERR && line.starts_with("OpenSSL Error") && !publisher.m_connected) {
+        const BrokerUrl& url = publisher.m_options.url;
+        publisher.Tell(State::Refused, "the TLS handshake with the broker " + url.host + ":" +
+                                           std::to_string(url.port) + " failed: " +
+                                           std::string(line.substr(line.rfind(':') + 1)));
+    }
 }
 
 void Publisher::OnDisconnect(mosquitto*, void* self, int result) {

@@ -85,6 +85,7 @@ private:
     static void OnConnect(mosquitto* client, void* self, int result);
     static void OnDisconnect(mosquitto* client, void* self, int result);
     static void OnPublish(mosquitto* client, void* self, int id);
+    static void OnLog(mosquitto* client, void* self, int level, const char* text);
 
     WallTime Wall(Clock::time_point at) const;
     void Status(const char* state, Clock::time_point at);
@@ -115,8 +116,8 @@ private:
     std::uint64_t m_plethSequence = 0;
     bool m_saidOffline = false;
 
-    std::mutex m_mutex; // guards what follows, shared with the network thread
-    bool m_connected = false;
+    std::mutex m_mutex;                   // guards what follows, shared with the network thread
+    std::atomic<bool> m_connected{false}; // read without the lock by the log's handler
     std::deque<Message> m_waiting;
     std::set<int> m_plethUnsent;
     std::atomic<std::uint64_t> m_waitingDropped{0};

@@ -19,6 +19,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <sys/ioctl.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -27,6 +29,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -81,9 +84,16 @@ struct ModuleFigures {
     std::uint64_t plethLost = 0;
 };
 
+// From a frame's last byte written to its sample's message at the subscriber: for every sample,
+// and for the newest of each message (what the way through the broker adds to the batching).
+struct Latencies {
+    std::vector<double> samples;
+    std::vector<double> newest;
+};
+
 // What one module's subscriber saw against what was written; the latencies join `latencies`.
 ModuleFigures Compare(const PacedModule& module, const std::vector<ReceivedMessage>& messages,
-                      const std::string& base, std::vector<double>& latencies) {
+                      const std::string& base, Latencies& latencies) {
     ModuleFigures figures;
     std::vector<const ReceivedMessage*> pleth;
     std::vector<qint64> seconds;
@@ -133,9 +143,13 @@ ModuleFigures Compare(const PacedModule& module, const std::vector<ReceivedMessa
         // The last batch goes out only when the recorder stops.
         for (std::uint64_t k = 0; aligned && i + 1 < pleth.size() && k < count; ++k) {
             if (sample + k < written.size()) {
-                latencies.push_back(std::chrono::duration<double, std::milli>(pleth[i]->received -
-                                                                              written[sample + k])
-                                        .count());
+                const double latency = std::chrono::duration<double, std::milli>(
+                                           pleth[i]->received - written[sample + k])
+                                           .count();
+                latencies.samples.push_back(latency);
+                if (k + 1 == count) {
+                    latencies.newest.push_back(latency);
+                }
             }
         }
         sample += count;
@@ -200,14 +214,29 @@ int Run(const std::string& recorder, std::size_t modules, int seconds) {
     }
     const long brokerTicks = CpuTicks(broker.Pid()) - brokerStart;
 
-    std::this_thread::sleep_for(500ms); // the recorders read the last frames
+    // The recorders read the last frames.
+    const auto drained = Clock::now() + 10s;
+    for (const auto& line : lines) {
+        int unread = 0;
+        while (::ioctl(line->SlaveFd(), FIONREAD, &unread) == 0 && unread > 0 &&
+               Clock::now() < drained) {
+            std::this_thread::sleep_for(10ms);
+        }
+    }
+    std::this_thread::sleep_for(100ms);
     for (const auto& rec : recorders) {
         rec->Signal(SIGTERM);
     }
+    std::uint64_t dropped = 0;
     for (const auto& rec : recorders) {
         if (rec->Wait() != 0) {
             std::fprintf(stderr, "publish_bench: a recorder failed\n%s", rec->Stderr().c_str());
             return 1;
+        }
+        std::smatch said;
+        const std::string text = rec->Stderr();
+        if (std::regex_search(text, said, std::regex(R"(not published: (\d+) pleth samples)"))) {
+            dropped += std::stoull(said[1]);
         }
     }
     const auto offline = [&](const std::vector<ReceivedMessage>& messages) {
@@ -222,7 +251,7 @@ int Run(const std::string& recorder, std::size_t modules, int seconds) {
 
     const std::vector<ReceivedMessage> messages = subscriber.Messages();
     ModuleFigures lost;
-    std::vector<double> latencies;
+    Latencies latencies;
     for (std::size_t i = 0; i < modules; ++i) {
         const ModuleFigures module =
             Compare(*paced[i], messages, kStation + ModuleName(i) + "/", latencies);
@@ -237,8 +266,11 @@ int Run(const std::string& recorder, std::size_t modules, int seconds) {
     print("pub_numerics_lost", static_cast<double>(lost.numericsLost));
     print("pub_events_lost", static_cast<double>(lost.eventsLost));
     print("pub_pleth_lost", static_cast<double>(lost.plethLost));
-    print("pub_latency_median_ms", Percentile(latencies, 0.5));
-    print("pub_latency_p99_ms", Percentile(latencies, 0.99));
+    print("pub_pleth_dropped", static_cast<double>(dropped)); // by the publishers, of those lost
+    print("pub_latency_median_ms", Percentile(latencies.samples, 0.5));
+    print("pub_latency_p99_ms", Percentile(latencies.samples, 0.99));
+    print("pub_newest_median_ms", Percentile(latencies.newest, 0.5));
+    print("pub_newest_p99_ms", Percentile(latencies.newest, 0.99));
     print("pub_rec_cpu_percent",
           100.0 * static_cast<double>(recorderTicks) / hz / elapsed / static_cast<double>(modules));
     print("pub_broker_cpu_percent", 100.0 * static_cast<double>(brokerTicks) / hz / elapsed);

@@ -18,6 +18,8 @@ constexpr unsigned kReconnectLongest = 30;
 constexpr int kQosKept = 1;
 constexpr int kQosPleth = 0;
 constexpr double kMicrosecond = 1e-6;
+// How long a clean end waits for the broker to take the last messages.
+constexpr std::chrono::milliseconds kGoodbyePatience{500};
 
 void InitLibrary() {
     static std::once_flag once;
@@ -37,16 +39,19 @@ Publisher::~Publisher() {
         return;
     }
     {
-        std::lock_guard lock(m_mutex);
+        std::unique_lock lock(m_mutex);
         // The will is for a death; a clean end says offline itself, after what waits.
-        const bool connected = m_connected;
-        m_connected = false;
         const Message offline{
             Topic("status"),
             StatusPayload("offline", m_options.identity, std::chrono::system_clock::now()), true};
-        if (connected && !m_saidOffline) {
-            PublishLocked(offline, kQosKept, nullptr);
+        if (m_connected && !m_saidOffline) {
+            PublishKeptLocked(offline);
         }
+        // What was published last goes out before the goodbye, which would drop it.
+        m_allSent.wait_for(lock, kGoodbyePatience, [this] {
+            return !m_connected || (m_keptUnsent.empty() && m_plethUnsent.empty());
+        });
+        m_connected = false;
     }
     mosquitto_disconnect(m_client);
     mosquitto_loop_stop(m_client, false);
@@ -130,8 +135,9 @@ void Publisher::OnConnect(mosquitto*, void* self, int result) {
     {
         std::lock_guard lock(publisher.m_mutex);
         publisher.m_plethUnsent.clear();
+        publisher.m_keptUnsent.clear();
         for (const Message& message : publisher.m_waiting) {
-            publisher.PublishLocked(message, kQosKept, nullptr);
+            publisher.PublishKeptLocked(message);
         }
         publisher.m_waiting.clear();
         publisher.m_connected = true;
@@ -162,6 +168,7 @@ void Publisher::OnDisconnect(mosquitto*, void* self, int result) {
         std::lock_guard lock(publisher.m_mutex);
         publisher.m_connected = false;
     }
+    publisher.m_allSent.notify_all();
     if (result != 0) {
         publisher.Tell(State::Down, "the connection to the broker was lost; trying again");
     }
@@ -169,8 +176,12 @@ void Publisher::OnDisconnect(mosquitto*, void* self, int result) {
 
 void Publisher::OnPublish(mosquitto*, void* self, int id) {
     auto& publisher = *static_cast<Publisher*>(self);
-    std::lock_guard lock(publisher.m_mutex);
-    publisher.m_plethUnsent.erase(id);
+    {
+        std::lock_guard lock(publisher.m_mutex);
+        publisher.m_plethUnsent.erase(id);
+        publisher.m_keptUnsent.erase(id);
+    }
+    publisher.m_allSent.notify_all();
 }
 
 void Publisher::Tell(State state, std::string text) {
@@ -193,13 +204,19 @@ void Publisher::PublishLocked(const Message& message, int qos, int* id) {
                       message.payload.constData(), qos, message.retained);
 }
 
+void Publisher::PublishKeptLocked(const Message& message) {
+    int id = 0;
+    PublishLocked(message, kQosKept, &id);
+    m_keptUnsent.insert(id);
+}
+
 void Publisher::Keep(Message message) {
     if (m_client == nullptr) {
         return;
     }
     std::lock_guard lock(m_mutex);
     if (m_connected && m_waiting.empty()) {
-        PublishLocked(message, kQosKept, nullptr);
+        PublishKeptLocked(message);
         return;
     }
     if (m_waiting.size() >= kWaitingLimit) {

@@ -171,7 +171,14 @@ TEST_F(PublishTest, PublishesStatusNumericsAndEveryPlethSampleBesideTheFiles) {
         samples += static_cast<std::size_t>(batch["samples"].toArray().size());
         EXPECT_FALSE(pleth[i].retained);
     }
+    // Each frame of the recording, the last ones too, is one sample.
+    std::ifstream frames(m_out / "frames.csv");
+    std::size_t rows = 0;
+    for (std::string line; std::getline(frames, line);) {
+        ++rows;
+    }
     EXPECT_GT(samples, 300u);
+    EXPECT_EQ(samples + 1, rows); // and the header
     EXPECT_EQ(rec.Stderr().find("not published"), std::string::npos) << rec.Stderr();
 
     // A subscriber arriving later gets the retained status and numerics.

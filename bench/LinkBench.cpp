@@ -11,13 +11,13 @@
 //                                 CLOCK_REALTIME nanoseconds at which the launcher started us)
 #include "CountingMonitor.h"
 #include "DamageObserver.h"
+#include "PacedModule.h"
 #include "Pty.h"
 #include "SimProcess.h"
 #include "SoundSink.h"
 #include "monitor/TraceGeometry.h"
 #include "res/Templates.h"
 #include "sound/BeepPlayerFactory.h"
-#include "tools/sim/SimModule.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -116,48 +116,6 @@ int Flood(const std::string& simulator, int seconds) {
     return 0;
 }
 
-// The module's frames written at its pace by a thread of its own: when each frame's last byte
-// went out, and which frames carry a beat.
-class PacedModule {
-public:
-    PacedModule(Pty& line, std::uint64_t frames, double framesPerSecond)
-        : m_written(frames), m_beat(frames) {
-        m_thread = std::thread([this, &line, framesPerSecond] {
-            sim::ModuleSetup setup;
-            setup.frameRate = static_cast<unsigned>(framesPerSecond);
-            sim::SimModule simulated(setup);
-            std::vector<std::uint8_t> bytes;
-            const auto period = std::chrono::duration_cast<Clock::duration>(
-                std::chrono::duration<double>(1.0 / framesPerSecond));
-            auto next = Clock::now();
-            for (std::uint64_t index = 0; index < m_written.size(); ++index) {
-                bytes.clear();
-                simulated.Tick(bytes);
-                m_beat[index] =
-                    bytes.size() == sim::kFrameSize && (bytes[kStatusByte] & sim::status::kBeat);
-                line.Write(bytes.data(), bytes.size());
-                m_written[index] = Clock::now();
-                next += period;
-                std::this_thread::sleep_until(next);
-            }
-        });
-    }
-    ~PacedModule() { Join(); }
-    void Join() {
-        if (m_thread.joinable()) {
-            m_thread.join();
-        }
-    }
-    const std::vector<Clock::time_point>& Written() const { return m_written; }
-    bool Beat(std::uint64_t index) const { return m_beat[index] != 0; }
-
-private:
-    static constexpr std::size_t kStatusByte = 8; // after STX, the type, 4 wave and 2 bar digits
-    std::vector<Clock::time_point> m_written;
-    std::vector<std::uint8_t> m_beat;
-    std::thread m_thread;
-};
-
 // The first change seen on the screen at or after `from` that `covers` accepts, within a second.
 std::optional<double> FirstSeen(const std::vector<DamageObserver::Damage>& seen,
                                 Clock::time_point from,
@@ -218,7 +176,9 @@ int ScreenLatency(std::uint64_t frames, double framesPerSecond) {
         }
     };
     {
-        PacedModule module(line, frames, framesPerSecond);
+        sim::ModuleSetup setup;
+        setup.frameRate = static_cast<unsigned>(framesPerSecond);
+        PacedModule module(line, frames, setup);
         if (!SpinUntil([&] { return window.decodedFrames - decodedBefore >= frames; })) {
             return 1;
         }

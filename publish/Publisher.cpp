@@ -18,6 +18,8 @@ constexpr unsigned kReconnectLongest = 30;
 constexpr int kQosKept = 1;
 constexpr int kQosPleth = 0;
 constexpr double kMicrosecond = 1e-6;
+// How long a clean end waits for the broker to take the last messages.
+constexpr std::chrono::milliseconds kGoodbyePatience{500};
 
 void InitLibrary() {
     static std::once_flag once;
@@ -37,16 +39,19 @@ Publisher::~Publisher() {
         return;
     }
     {
-        std::lock_guard lock(m_mutex);
+        std::unique_lock lock(m_mutex);
         // The will is for a death; a clean end says offline itself, after what waits.
-        const bool connected = m_connected;
-        m_connected = false;
         const Message offline{
             Topic("status"),
             StatusPayload("offline", m_options.identity, std::chrono::system_clock::now()), true};
-        if (connected && !m_saidOffline) {
-            PublishLocked(offline, kQosKept, nullptr);
+        if (m_connected && !m_saidOffline) {
+            PublishKeptLocked(offline);
         }
+        // What was published last goes out before the goodbye, which would drop it.
+        m_allSent.wait_for(lock, kGoodbyePatience, [this] {
+            return !m_connected || (m_keptUnsent.empty() && m_plethUnsent.empty());
+        });
+        m_connected = false;
     }
     mosquitto_disconnect(m_client);
     mosquitto_loop_stop(m_client, false);
@@ -105,8 +110,10 @@ std::string Publisher::Start() {
     if (result != MOSQ_ERR_SUCCESS) {
         return "cannot set the MQTT client up: " + Describe(result);
     }
+    // libmosquitto tells of a failed TLS handshake only in its log.
+    mosquitto_log_callback_set(m_client, &Publisher::OnLog);
     result = mosquitto_connect_async(m_client, url.host.c_str(), url.port, kKeepAliveSeconds);
-    if (result != MOSQ_ERR_SUCCESS) {
+    if (result != MOSQ_ERR_SUCCESS && result != MOSQ_ERR_TLS) {
         // The network thread tries again, with a growing delay.
         Tell(State::Down, "the broker " + url.host + ":" + std::to_string(url.port) +
                               " is unreachable: " + Describe(result));
@@ -128,8 +135,9 @@ void Publisher::OnConnect(mosquitto*, void* self, int result) {
     {
         std::lock_guard lock(publisher.m_mutex);
         publisher.m_plethUnsent.clear();
+        publisher.m_keptUnsent.clear();
         for (const Message& message : publisher.m_waiting) {
-            publisher.PublishLocked(message, kQosKept, nullptr);
+            publisher.PublishKeptLocked(message);
         }
         publisher.m_waiting.clear();
         publisher.m_connected = true;
@@ -140,12 +148,27 @@ void Publisher::OnConnect(mosquitto*, void* self, int result) {
                        publisher.Topic("").substr(0, publisher.Topic("").size() - 1));
 }
 
+void Publisher::OnLog(mosquitto*, void* self, int level, const char* text) {
+    // "OpenSSL Error[0]: error:0A000086:SSL routines::certificate verify failed", while the
+    // connection is being made. An untrusted certificate stays untrusted: a refusal, like a
+    // wrong password.
+    auto& publisher = *static_cast<Publisher*>(self);
+    const std::string_view line(text);
+    if (level == MOSQ_LOG_ERR && line.starts_with("OpenSSL Error") && !publisher.m_connected) {
+        const BrokerUrl& url = publisher.m_options.url;
+        publisher.Tell(State::Refused, "the TLS handshake with the broker " + url.host + ":" +
+                                           std::to_string(url.port) + " failed: " +
+                                           std::string(line.substr(line.rfind(':') + 1)));
+    }
+}
+
 void Publisher::OnDisconnect(mosquitto*, void* self, int result) {
     auto& publisher = *static_cast<Publisher*>(self);
     {
         std::lock_guard lock(publisher.m_mutex);
         publisher.m_connected = false;
     }
+    publisher.m_allSent.notify_all();
     if (result != 0) {
         publisher.Tell(State::Down, "the connection to the broker was lost; trying again");
     }
@@ -153,8 +176,12 @@ void Publisher::OnDisconnect(mosquitto*, void* self, int result) {
 
 void Publisher::OnPublish(mosquitto*, void* self, int id) {
     auto& publisher = *static_cast<Publisher*>(self);
-    std::lock_guard lock(publisher.m_mutex);
-    publisher.m_plethUnsent.erase(id);
+    {
+        std::lock_guard lock(publisher.m_mutex);
+        publisher.m_plethUnsent.erase(id);
+        publisher.m_keptUnsent.erase(id);
+    }
+    publisher.m_allSent.notify_all();
 }
 
 void Publisher::Tell(State state, std::string text) {
@@ -177,13 +204,19 @@ void Publisher::PublishLocked(const Message& message, int qos, int* id) {
                       message.payload.constData(), qos, message.retained);
 }
 
+void Publisher::PublishKeptLocked(const Message& message) {
+    int id = 0;
+    PublishLocked(message, kQosKept, &id);
+    m_keptUnsent.insert(id);
+}
+
 void Publisher::Keep(Message message) {
     if (m_client == nullptr) {
         return;
     }
     std::lock_guard lock(m_mutex);
     if (m_connected && m_waiting.empty()) {
-        PublishLocked(message, kQosKept, nullptr);
+        PublishKeptLocked(message);
         return;
     }
     if (m_waiting.size() >= kWaitingLimit) {

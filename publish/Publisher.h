@@ -10,6 +10,7 @@
 #include <QObject>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -85,6 +86,7 @@ private:
     static void OnConnect(mosquitto* client, void* self, int result);
     static void OnDisconnect(mosquitto* client, void* self, int result);
     static void OnPublish(mosquitto* client, void* self, int id);
+    static void OnLog(mosquitto* client, void* self, int level, const char* text);
 
     WallTime Wall(Clock::time_point at) const;
     void Status(const char* state, Clock::time_point at);
@@ -94,6 +96,7 @@ private:
     // QoS 1: waits in the queue while the broker is away.
     void Keep(Message message);
     void PublishLocked(const Message& message, int qos, int* id);
+    void PublishKeptLocked(const Message& message);
     void Tell(State state, std::string text);
 
     Options m_options;
@@ -115,10 +118,12 @@ private:
     std::uint64_t m_plethSequence = 0;
     bool m_saidOffline = false;
 
-    std::mutex m_mutex; // guards what follows, shared with the network thread
-    bool m_connected = false;
+    std::mutex m_mutex;                   // guards what follows, shared with the network thread
+    std::atomic<bool> m_connected{false}; // read without the lock by the log's handler
     std::deque<Message> m_waiting;
     std::set<int> m_plethUnsent;
+    std::set<int> m_keptUnsent;
+    std::condition_variable m_allSent; // told as messages go out, and when the link is lost
     std::atomic<std::uint64_t> m_waitingDropped{0};
     std::atomic<std::uint64_t> m_plethDropped{0};
 };

@@ -1,6 +1,7 @@
 // Publishing to a real mosquitto: the broker URL, and orteva-dazi-rec --publish against the
 // module simulator.
 #include "MosquittoBroker.h"
+#include "RecorderProcess.h"
 #include "SimProcess.h"
 #include "Subscriber.h"
 
@@ -10,17 +11,15 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QStringList>
 
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <regex>
+#include <set>
 
 namespace {
 namespace fs = std::filesystem;
@@ -77,67 +76,11 @@ TEST(BrokerUrlTest, APasswordCrossesTheNetworkOnlyUnderTls) {
     }
 }
 
-// The recorder as a child process; its stderr goes to a file read when asked.
-class RecProcess {
+// The recorder as a child process.
+class RecProcess : public RecorderProcess {
 public:
-    explicit RecProcess(std::vector<std::string> options) {
-        m_stderr = fs::temp_directory_path() / ("orteva-pub-rec-" + std::to_string(::getpid()) +
-                                                "-" + std::to_string(s_count++));
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, m_stderr.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        options.insert(options.begin(), ORTEVA_REC_EXECUTABLE);
-        std::vector<char*> argv;
-        for (std::string& option : options) {
-            argv.push_back(option.data());
-        }
-        argv.push_back(nullptr);
-        if (posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-            m_pid = -1;
-        }
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~RecProcess() {
-        Signal(SIGKILL);
-        Wait();
-        fs::remove(m_stderr);
-    }
-    RecProcess(const RecProcess&) = delete;
-    RecProcess& operator=(const RecProcess&) = delete;
-
-    void Signal(int signal) const {
-        if (m_pid > 0) {
-            ::kill(m_pid, signal);
-        }
-    }
-    // The exit status (128 + signal when killed), or -1 past the patience.
-    int Wait(std::chrono::milliseconds patience = 30s) {
-        const auto deadline = std::chrono::steady_clock::now() + patience;
-        while (m_pid > 0 && std::chrono::steady_clock::now() < deadline) {
-            int status = 0;
-            if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
-                m_pid = -1;
-                m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            } else {
-                std::this_thread::sleep_for(20ms);
-            }
-        }
-        return m_pid > 0 ? -1 : m_status;
-    }
-    std::string Stderr() const {
-        std::ifstream file(m_stderr);
-        std::stringstream text;
-        text << file.rdbuf();
-        return text.str();
-    }
-
-private:
-    static inline int s_count = 0;
-    fs::path m_stderr;
-    pid_t m_pid = -1;
-    int m_status = -1;
+    explicit RecProcess(std::vector<std::string> options)
+        : RecorderProcess(ORTEVA_REC_EXECUTABLE, std::move(options)) {}
 };
 
 QJsonObject Json(const ReceivedMessage& message) {
@@ -155,11 +98,18 @@ std::size_t Count(const std::vector<ReceivedMessage>& messages, const std::strin
 class PublishTest : public ::testing::Test {
 protected:
     std::string Url() const { return "mqtt://rec@127.0.0.1:" + std::to_string(m_broker.Port()); }
+    std::string TlsUrl() const {
+        return "mqtts://rec@127.0.0.1:" + std::to_string(m_broker.TlsPort());
+    }
     std::vector<std::string> Options(std::vector<std::string> more = {}) {
+        return OptionsFor(m_sim.Path(), std::move(more));
+    }
+    std::vector<std::string> OptionsFor(const std::string& device,
+                                        std::vector<std::string> more = {}) {
         std::vector<std::string> options{
-            "--device",  m_sim.Path(), "--out",           m_out.string(),
-            "--publish", Url(),        "--password-file", m_broker.PasswordFile().string(),
-            "--station", "bench1",     "--module",        "m1"};
+            "--device",  device,   "--out",           m_out.string(),
+            "--publish", Url(),    "--password-file", m_broker.PasswordFile().string(),
+            "--station", "bench1", "--module",        "m1"};
         options.insert(options.end(), more.begin(), more.end());
         return options;
     }
@@ -221,7 +171,14 @@ TEST_F(PublishTest, PublishesStatusNumericsAndEveryPlethSampleBesideTheFiles) {
         samples += static_cast<std::size_t>(batch["samples"].toArray().size());
         EXPECT_FALSE(pleth[i].retained);
     }
+    // Each frame of the recording, the last ones too, is one sample.
+    std::ifstream frames(m_out / "frames.csv");
+    std::size_t rows = 0;
+    for (std::string line; std::getline(frames, line);) {
+        ++rows;
+    }
     EXPECT_GT(samples, 300u);
+    EXPECT_EQ(samples + 1, rows); // and the header
     EXPECT_EQ(rec.Stderr().find("not published"), std::string::npos) << rec.Stderr();
 
     // A subscriber arriving later gets the retained status and numerics.
@@ -303,6 +260,117 @@ TEST_F(PublishTest, NumericsAndEventsWaitWhileTheBrokerIsDown) {
         EXPECT_EQ(times[i] - times[i - 1], 1000) << i;
     }
     EXPECT_NE(rec.Stderr().find("lost"), std::string::npos) << rec.Stderr();
+}
+
+TEST_F(PublishTest, OverTlsTheGivenAuthorityIsTrustedAndNoOtherIs) {
+    Subscriber subscriber(m_broker.Port(), "tls");
+    std::vector<std::string> options = Options({"--ca-file", m_broker.CaFile().string()});
+    *(std::find(options.begin(), options.end(), "--publish") + 1) = TlsUrl();
+    {
+        RecProcess rec(options);
+        ASSERT_TRUE(subscriber.WaitFor([](const auto& messages) {
+            return Count(messages, kBase + "numerics") >= 2 && Count(messages, kBase + "pleth") > 0;
+        })) << rec.Stderr();
+        rec.Signal(SIGTERM);
+        EXPECT_EQ(rec.Wait(), 0) << rec.Stderr();
+    }
+
+    // The system's authorities do not know the test's: refused as a wrong login is.
+    fs::remove_all(m_out);
+    options.erase(options.end() - 2, options.end());
+    RecProcess rec(options);
+    EXPECT_EQ(rec.Wait(), 1) << rec.Stderr();
+    const std::string text = rec.Stderr();
+    EXPECT_NE(text.find("certificate"), std::string::npos) << text;
+    EXPECT_EQ(text.find("publishing to"), std::string::npos) << text;
+}
+
+std::uint64_t ResidentKib(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmRSS:", 0) == 0) {
+            return std::stoull(line.substr(6));
+        }
+    }
+    return 0;
+}
+
+// Frames flooding in while the broker hangs: the pleth is dropped and counted, the recorder's
+// memory stays flat, and once the broker is back every second of numerics and every event is
+// published.
+TEST_F(PublishTest, AFloodIntoAHungBrokerCostsPlethOnlyAndNoMemory) {
+    // The flood starts with the recorder's first command; a finger taken off and put back now
+    // and then gives events all through it.
+    SimProcess sim(ORTEVA_SIM_EXECUTABLE, {"--flood", "--frames", "100000", "--start-on-command",
+                                           "--script", "normal:40,finger-off:20"});
+    Subscriber subscriber(m_broker.Port(), "flood");
+    ASSERT_TRUE(subscriber.WaitFor([](const auto&) { return true; }));
+    std::this_thread::sleep_for(300ms); // subscribed
+    // It takes the recorder's connection but answers nothing.
+    ::kill(m_broker.Pid(), SIGSTOP);
+    RecProcess rec(OptionsFor(sim.Path(), {"--avg", "4", "--reconnect"}));
+    std::this_thread::sleep_for(300ms);
+    const std::uint64_t before = ResidentKib(rec.Pid());
+    std::uint64_t largest = before;
+    for (int i = 0; i < 30; ++i) {
+        std::this_thread::sleep_for(100ms);
+        largest = std::max(largest, ResidentKib(rec.Pid()));
+    }
+    ::kill(m_broker.Pid(), SIGCONT);
+    ASSERT_TRUE(subscriber.WaitFor([](const auto& messages) {
+        return Count(messages, kBase + "status", "online") > 0;
+    })) << rec.Stderr();
+    std::this_thread::sleep_for(1s);
+    rec.Signal(SIGTERM);
+    ASSERT_EQ(rec.Wait(), 0) << rec.Stderr();
+    ASSERT_TRUE(subscriber.WaitFor(
+        [](const auto& messages) { return Count(messages, kBase + "status", "offline") > 0; }));
+
+    EXPECT_LT(largest - before, 64u * 1024u) << "KiB, from " << before;
+    const std::string text = rec.Stderr();
+    std::smatch dropped;
+    ASSERT_TRUE(std::regex_search(text, dropped,
+                                  std::regex(R"(not published: (\d+) pleth samples, 0 numerics)")))
+        << text;
+    EXPECT_GT(std::stoull(dropped[1]), 0u);
+
+    // Every second of trend.csv is one numerics message.
+    std::set<QString> times;
+    for (const ReceivedMessage& message : subscriber.On(kBase + "numerics")) {
+        times.insert(Json(message)["time"].toString());
+    }
+    std::ifstream trend(m_out / "trend.csv");
+    std::size_t seconds = 0;
+    for (std::string line; std::getline(trend, line);) {
+        ++seconds;
+    }
+    EXPECT_EQ(times.size() + 1, seconds); // and the header
+
+    // Each change of the finger in frames.csv is one event, in order.
+    std::vector<std::string> written;
+    std::ifstream frames(m_out / "frames.csv");
+    std::string line;
+    std::getline(frames, line);
+    const auto statusColumn = QString::fromStdString(line).split(',').indexOf("status");
+    ASSERT_GE(statusColumn, 0) << line;
+    bool fingerIn = true;
+    while (std::getline(frames, line)) {
+        const auto cells = QString::fromStdString(line).split(',');
+        const bool now = (cells[statusColumn].toUInt(nullptr, 16) & 0x02) != 0;
+        if (now != fingerIn) {
+            written.push_back(now ? "finger-on" : "finger-off");
+            fingerIn = now;
+        }
+    }
+    std::vector<std::string> published;
+    for (const ReceivedMessage& message : subscriber.On(kBase + "events")) {
+        const QString kind = Json(message)["kind"].toString();
+        if (kind.startsWith("finger")) {
+            published.push_back(kind.toStdString());
+        }
+    }
+    EXPECT_GT(written.size(), 4u);
+    EXPECT_EQ(published, written);
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 #pragma once
 
 // A subscriber to `orteva-dazi/#` through libmosquitto, with a session the broker keeps (so it
-// misses nothing while the broker restarts). Collects every message with its retained flag.
+// misses nothing while the broker restarts). Collects every message with its retained flag and
+// when it came.
 
 #include <mosquitto.h>
 
@@ -17,6 +18,7 @@ struct ReceivedMessage {
     std::string topic;
     std::string payload;
     bool retained = false;
+    std::chrono::steady_clock::time_point received;
 };
 
 class Subscriber {
@@ -38,7 +40,7 @@ public:
                     {message->topic,
                      std::string(static_cast<const char*>(message->payload),
                                  static_cast<std::size_t>(message->payloadlen)),
-                     message->retain});
+                     message->retain, std::chrono::steady_clock::now()});
             });
         mosquitto_reconnect_delay_set(m_client, 1, 1, false);
         if (mosquitto_connect(m_client, "127.0.0.1", port, 30) != MOSQ_ERR_SUCCESS ||

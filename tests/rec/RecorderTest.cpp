@@ -1,4 +1,5 @@
 // orteva-dazi-rec as a program, against the module simulator.
+#include "RecorderProcess.h"
 #include "SimProcess.h"
 
 #include <gtest/gtest.h>
@@ -21,74 +22,18 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-// The recorder as a child process; what it printed is read when it has ended.
-class Recorder {
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The recorder as a child process.
+class Recorder : public RecorderProcess {
 public:
-    explicit Recorder(std::vector<std::string> options) {
-        m_out = fs::temp_directory_path() /
-                ("orteva-rec-out-" + std::to_string(::getpid()) + "-" + std::to_string(s_count++));
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO,
-                                         (m_out.string() + ".stdout").c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO,
-                                         (m_out.string() + ".stderr").c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        options.insert(options.begin(), ORTEVA_REC_EXECUTABLE);
-        std::vector<char*> argv;
-        for (std::string& option : options) {
-            argv.push_back(option.data());
-        }
-        argv.push_back(nullptr);
-        if (posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-            m_pid = -1;
-        }
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~Recorder() {
-        Signal(SIGKILL);
-        Wait();
-        fs::remove(m_out.string() + ".stdout");
-        fs::remove(m_out.string() + ".stderr");
-    }
-    Recorder(const Recorder&) = delete;
-    Recorder& operator=(const Recorder&) = delete;
-
-    void Signal(int signal) {
-        if (m_pid > 0) {
-            ::kill(m_pid, signal);
-        }
-    }
-    // The exit status (128 + signal when killed), or -1 when it runs past the patience.
-    int Wait(std::chrono::milliseconds patience = 30s) {
-        const auto deadline = Clock::now() + patience;
-        while (m_pid > 0 && Clock::now() < deadline) {
-            int status = 0;
-            if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
-                m_pid = -1;
-                m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            } else {
-                std::this_thread::sleep_for(20ms);
-            }
-        }
-        return m_pid > 0 ? -1 : m_status;
-    }
-    std::string Stdout() const { return ReadAll(m_out.string() + ".stdout"); }
-    std::string Stderr() const { return ReadAll(m_out.string() + ".stderr"); }
-
-    static std::string ReadAll(const fs::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-
-private:
-    static inline int s_count = 0;
-    fs::path m_out;
-    pid_t m_pid = -1;
-    int m_status = -1;
+    explicit Recorder(std::vector<std::string> options)
+        : RecorderProcess(ORTEVA_REC_EXECUTABLE, std::move(options)) {}
 };
 
 class RecorderTest : public ::testing::Test {
@@ -125,7 +70,7 @@ std::vector<std::vector<std::string>> CsvRows(const std::string& text) {
 // Waits until the file holds at least `rows` lines.
 bool WaitForRows(const fs::path& file, std::size_t rows) {
     const auto deadline = Clock::now() + 15s;
-    while (CsvRows(Recorder::ReadAll(file)).size() < rows) {
+    while (CsvRows(ReadAll(file)).size() < rows) {
         if (Clock::now() > deadline) {
             return false;
         }
@@ -159,8 +104,8 @@ TEST_F(RecorderTest, ACaptureReplayedThroughTheSimulatorRecordsTheSameFrames) {
     // The replay ends, the link goes silent, and the recorder says so as it ends.
     EXPECT_EQ(recorder.Wait(), 3) << recorder.Stderr();
 
-    const auto original = CsvRows(Recorder::ReadAll(first / "frames.csv"));
-    const auto replayed = CsvRows(Recorder::ReadAll(second / "frames.csv"));
+    const auto original = CsvRows(ReadAll(first / "frames.csv"));
+    const auto replayed = CsvRows(ReadAll(second / "frames.csv"));
     ASSERT_GT(original.size(), 200u);
     EXPECT_EQ(WithoutTime(original), WithoutTime(replayed));
 }
@@ -173,19 +118,19 @@ TEST_F(RecorderTest, SigtermFinishesEveryFileAndTrendRowsGoToStdout) {
     recorder.Signal(SIGTERM);
     ASSERT_EQ(recorder.Wait(), 0) << recorder.Stderr();
 
-    const std::string trend = Recorder::ReadAll(out / "trend.csv");
+    const std::string trend = ReadAll(out / "trend.csv");
     EXPECT_EQ(recorder.Stdout(), trend);
     EXPECT_EQ(trend.rfind("time,spo2,pulse,pi,status\n", 0), 0u);
     EXPECT_TRUE(sim.StderrContains("sim: command 1MANU"));
     // A finished signal file states its number of data records in its header.
-    const std::string header = Recorder::ReadAll(out / "signals.edf").substr(0, 256);
+    const std::string header = ReadAll(out / "signals.edf").substr(0, 256);
     ASSERT_EQ(header.size(), 256u);
     EXPECT_GE(std::atoi(header.substr(236, 8).c_str()), 2) << header.substr(236, 8);
     // The trends' summary is written beside the files and printed where the rows are not.
-    const std::string summary = Recorder::ReadAll(out / "summary.json");
+    const std::string summary = ReadAll(out / "summary.json");
     EXPECT_NE(summary.find("\"spo2_min\": 98"), std::string::npos) << summary;
     EXPECT_NE(recorder.Stderr().find(summary), std::string::npos) << recorder.Stderr();
-    EXPECT_EQ(Recorder::ReadAll(out / "events.csv"), "time,kind,value,text\n");
+    EXPECT_EQ(ReadAll(out / "events.csv"), "time,kind,value,text\n");
 }
 
 // The writer's fault reaches the event thread, which ends the program with status 1.
@@ -212,7 +157,7 @@ TEST_F(RecorderTest, AFolderHoldingAnyPartOfARecordingIsRefusedBeforeThePortOpen
         EXPECT_NE(recorder.Stderr().find(folder.string() + " already holds a recording (" + part),
                   std::string::npos)
             << recorder.Stderr();
-        EXPECT_EQ(Recorder::ReadAll(folder / part), "an earlier recording's");
+        EXPECT_EQ(ReadAll(folder / part), "an earlier recording's");
         EXPECT_FALSE(fs::exists(folder / "frames.csv"));
     }
 }
@@ -226,11 +171,11 @@ TEST_F(RecorderTest, ASilentLinkEndsWithStatusThreeUnlessReconnecting) {
         << silent.Stderr();
     EXPECT_TRUE(fs::exists(Folder("silent") / "signals.edf"));
     // The silence raised the link-lost alert, which the end cleared; the summary says so too.
-    const auto events = CsvRows(Recorder::ReadAll(Folder("silent") / "events.csv"));
+    const auto events = CsvRows(ReadAll(Folder("silent") / "events.csv"));
     ASSERT_EQ(events.size(), 3u);
     EXPECT_EQ(events[1][1], "raise:link-lost");
     EXPECT_EQ(events[2][1], "clear:link-lost");
-    const std::string summary = Recorder::ReadAll(Folder("silent") / "summary.json");
+    const std::string summary = ReadAll(Folder("silent") / "summary.json");
     EXPECT_NE(summary.find("\"valid_seconds\": 0"), std::string::npos) << summary;
     EXPECT_NE(silent.Stderr().find(summary), std::string::npos) << silent.Stderr();
 
@@ -262,7 +207,7 @@ TEST_F(RecorderTest, WithReconnectAReplugOpensTheDeviceAgainAndSetsItUpAnew) {
 
     sim->Kill(SIGKILL);                  // unplugged
     std::this_thread::sleep_for(1500ms); // silent long enough for the watchdog
-    const std::size_t before = CsvRows(Recorder::ReadAll(out / "frames.csv")).size();
+    const std::size_t before = CsvRows(ReadAll(out / "frames.csv")).size();
     sim = std::make_unique<SimProcess>(ORTEVA_SIM_EXECUTABLE,
                                        std::vector<std::string>{"--link", link}); // plugged in
     EXPECT_TRUE(WaitForRows(out / "frames.csv", before + 50)) << recorder.Stderr();
@@ -285,7 +230,7 @@ TEST_F(RecorderTest, AKilledRecorderLeavesCsvFilesUpToTheLastSecond) {
     recorder.Wait();
     const double ran = std::chrono::duration<double>(Clock::now() - started).count();
 
-    const std::string frames = Recorder::ReadAll(out / "frames.csv");
+    const std::string frames = ReadAll(out / "frames.csv");
     ASSERT_FALSE(frames.empty());
     EXPECT_EQ(frames.back(), '\n') << "a row was cut";
     const auto rows = CsvRows(frames);
@@ -294,7 +239,7 @@ TEST_F(RecorderTest, AKilledRecorderLeavesCsvFilesUpToTheLastSecond) {
     }
     // Rows reach the file at least once a second; the margin covers a busy machine.
     EXPECT_GT(std::stod(rows.back()[1]), ran - 3.0);
-    for (const auto& row : CsvRows(Recorder::ReadAll(out / "trend.csv"))) {
+    for (const auto& row : CsvRows(ReadAll(out / "trend.csv"))) {
         ASSERT_EQ(row.size(), 5u);
     }
 }
@@ -307,7 +252,7 @@ TEST_F(RecorderTest, EventsReachTheirFileWhileTheRecorderRuns) {
     ASSERT_TRUE(WaitForRows(out / "events.csv", 3)) << recorder.Stderr();
     recorder.Signal(SIGKILL);
     recorder.Wait();
-    const auto rows = CsvRows(Recorder::ReadAll(out / "events.csv"));
+    const auto rows = CsvRows(ReadAll(out / "events.csv"));
     ASSERT_GE(rows.size(), 3u);
     EXPECT_EQ(rows[1][1], "raise:link-lost");
     EXPECT_EQ(rows[2][1], "clear:link-lost");

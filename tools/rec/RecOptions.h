@@ -1,7 +1,7 @@
 #pragma once
 
 #include "protocol/DeviceCommand.h"
-#include "publish/Publisher.h"
+#include "publish/PublishRequest.h"
 
 #include <chrono>
 #include <optional>
@@ -20,11 +20,7 @@ struct RecOptions {
     std::optional<unsigned> averaging; // depth: 2, 4, 8 or 16
     std::optional<bool> manualGain;
     bool reconnect = false;
-    std::string publishUrl; // empty: publishing is off
-    std::string passwordFile;
-    std::string station; // empty: the host name
-    std::string module;  // empty: the port's name
-    std::string caFile;
+    publish::PublishRequest publish;
     bool help = false;
     bool version = false;
 };

@@ -7,14 +7,15 @@
 
 #include <mosquitto.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace publish {
 
 namespace {
 constexpr int kKeepAliveSeconds = 30;
-constexpr unsigned kReconnectFirst = 1;
-constexpr unsigned kReconnectLongest = 30;
+constexpr std::chrono::seconds kReconnectFirst{1};
+constexpr std::chrono::seconds kReconnectLongest{30};
 constexpr int kQosKept = 1;
 constexpr int kQosPleth = 0;
 constexpr double kMicrosecond = 1e-6;
@@ -48,8 +49,16 @@ Publisher::~Publisher() {
             PublishLocked(offline, kQosKept, nullptr);
         }
     }
+    {
+        std::lock_guard lock(m_stopMutex);
+        m_stopping = true;
+    }
+    m_stopRequested.notify_all();
     mosquitto_disconnect(m_client);
     mosquitto_loop_stop(m_client, false);
+    if (m_connector.joinable()) {
+        m_connector.join();
+    }
     mosquitto_destroy(m_client);
 }
 
@@ -83,7 +92,8 @@ std::string Publisher::Start() {
     mosquitto_connect_callback_set(m_client, &Publisher::OnConnect);
     mosquitto_disconnect_callback_set(m_client, &Publisher::OnDisconnect);
     mosquitto_publish_callback_set(m_client, &Publisher::OnPublish);
-    mosquitto_reconnect_delay_set(m_client, kReconnectFirst, kReconnectLongest, true);
+    mosquitto_reconnect_delay_set(m_client, kReconnectFirst.count(), kReconnectLongest.count(),
+                                  true);
     const BrokerUrl& url = m_options.url;
     const std::string will = Topic("status");
     const QByteArray offline =
@@ -105,17 +115,32 @@ std::string Publisher::Start() {
     if (result != MOSQ_ERR_SUCCESS) {
         return "cannot set the MQTT client up: " + Describe(result);
     }
-    result = mosquitto_connect_async(m_client, url.host.c_str(), url.port, kKeepAliveSeconds);
-    if (result != MOSQ_ERR_SUCCESS) {
-        // The network thread tries again, with a growing delay.
-        Tell(State::Down, "the broker " + url.host + ":" + std::to_string(url.port) +
-                              " is unreachable: " + Describe(result));
-    }
+    // Until the first connection is made the network thread waits for it.
     result = mosquitto_loop_start(m_client);
     if (result != MOSQ_ERR_SUCCESS) {
         return "cannot start the MQTT client's thread: " + Describe(result);
     }
+    m_connector = std::thread([this] { ConnectFirst(); });
     return {};
+}
+
+void Publisher::ConnectFirst() {
+    // libmosquitto reconnects by itself only once a connection has begun; the first one, with
+    // its name lookup, is tried here rather than on the caller's thread.
+    const BrokerUrl& url = m_options.url;
+    std::chrono::seconds delay = kReconnectFirst;
+    std::unique_lock lock(m_stopMutex);
+    while (!m_stopping) {
+        const int result =
+            mosquitto_connect_async(m_client, url.host.c_str(), url.port, kKeepAliveSeconds);
+        if (result == MOSQ_ERR_SUCCESS) {
+            return;
+        }
+        Tell(State::Down, "the broker " + url.host + ":" + std::to_string(url.port) +
+                              " is unreachable: " + Describe(result));
+        m_stopRequested.wait_for(lock, delay, [this] { return m_stopping; });
+        delay = std::min(delay * 2, kReconnectLongest);
+    }
 }
 
 void Publisher::OnConnect(mosquitto*, void* self, int result) {
@@ -146,7 +171,8 @@ void Publisher::OnDisconnect(mosquitto*, void* self, int result) {
         std::lock_guard lock(publisher.m_mutex);
         publisher.m_connected = false;
     }
-    if (result != 0) {
+    // A refused login ends in a disconnection too: the refusal is what there is to tell.
+    if (result != 0 && !(publisher.m_told && publisher.m_told->first == State::Refused)) {
         publisher.Tell(State::Down, "the connection to the broker was lost; trying again");
     }
 }

@@ -10,6 +10,7 @@
 #include <QObject>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -17,6 +18,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 struct mosquitto;
@@ -25,9 +27,9 @@ namespace publish {
 
 // Publishes a connection to an MQTT broker under <prefix>/<station>/<module>/: status, numerics,
 // pleth and events. The observer calls only queue: libmosquitto's own thread talks to the broker
-// and reconnects by itself. While the broker is away the numerics and events wait, up to
-// kWaitingLimit messages, and go out in order once it is back; the pleth is dropped and counted.
-// Subscribes to nothing.
+// and reconnects by itself, with a growing delay. While the broker is
+// away the numerics and events wait, up to kWaitingLimit messages, and go out in order once it is
+// back; the pleth is dropped and counted. Subscribes to nothing.
 class Publisher final : public ConnectionObserver {
 public:
     struct Options {
@@ -82,6 +84,8 @@ private:
         bool retained = false;
     };
 
+    // The first connection, tried on a thread of its own until it is made or the publisher stops.
+    void ConnectFirst();
     static void OnConnect(mosquitto* client, void* self, int result);
     static void OnDisconnect(mosquitto* client, void* self, int result);
     static void OnPublish(mosquitto* client, void* self, int id);
@@ -99,8 +103,13 @@ private:
     Options m_options;
     mosquitto* m_client = nullptr;
     StateHandler m_onState;
-    QObject m_eventThread;                               // where the state changes are told
-    std::optional<std::pair<State, std::string>> m_told; // the network thread's
+    QObject m_eventThread; // where the state changes are told
+    // The network thread's, and before it has a connection, the first connection's thread's.
+    std::optional<std::pair<State, std::string>> m_told;
+    std::thread m_connector;
+    std::mutex m_stopMutex; // held while the first connection is tried
+    std::condition_variable m_stopRequested;
+    bool m_stopping = false;
 
     // The event thread's.
     Clock::time_point m_opened;

@@ -193,7 +193,7 @@ TEST_F(MonitorPublishTest, TheItemSaysTheBrokerIsUnreachableAndPublishingResumes
     const auto numericsBefore = subscriber.On(kBase + "numerics").size();
     broker.Start();
     ASSERT_TRUE(SpinUntil([&] { return Item()->text() == "P&ublish"; }))
-        << Item()->text().toStdString();
+        << Item()->text().toStdString() << stderrLines.Text();
     EXPECT_TRUE(SpinUntil([&] {
         return subscriber.On(kBase + "numerics").size() > numericsBefore + 2;
     })) << "the numerics of the outage and after it";
@@ -211,7 +211,7 @@ TEST_F(MonitorPublishTest, ARefusedLoginIsShownOnTheItemAndOnStderr) {
     Companions(CheckedPublishing(Request(wrong)), true);
     Open();
     ASSERT_TRUE(SpinUntil([&] { return Item()->text() == "P&ublish (login refused)"; }))
-        << Item()->text().toStdString();
+        << Item()->text().toStdString() << stderrLines.Text();
     EXPECT_TRUE(Item()->isChecked());
     const std::string text = stderrLines.Text();
     EXPECT_EQ(Count(text, "refused"), 1) << text;

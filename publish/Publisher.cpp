@@ -3,9 +3,9 @@
 #include "base/ErrorText.h"
 #include "protocol/FrameLayout.h"
 
-#include <QMetaObject>
-
 #include <mosquitto.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -31,12 +31,26 @@ std::string Describe(int error) {
 }
 } // namespace
 
-Publisher::Publisher(Options options) : m_options(std::move(options)) {}
+Publisher::Publisher(Options options)
+    : m_options(std::move(options)), m_wakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+    if (m_wakeFd >= 0) {
+        m_wake = std::make_unique<QSocketNotifier>(m_wakeFd, QSocketNotifier::Read);
+        QObject::connect(m_wake.get(), &QSocketNotifier::activated, m_wake.get(),
+                         [this] { TellWaiting(); });
+    }
+}
 
 Publisher::~Publisher() {
-    if (m_client == nullptr) {
-        return;
+    if (m_client != nullptr) {
+        Stop();
     }
+    m_wake.reset();
+    if (m_wakeFd >= 0) {
+        ::close(m_wakeFd);
+    }
+}
+
+void Publisher::Stop() {
     {
         std::lock_guard lock(m_mutex);
         // The will is for a death; a clean end says offline itself, after what waits.
@@ -188,14 +202,32 @@ void Publisher::Tell(State state, std::string text) {
         return;
     }
     m_told = {state, text};
-    QMetaObject::invokeMethod(
-        &m_eventThread,
-        [this, state, text = std::move(text)] {
-            if (m_onState) {
-                m_onState(state, text);
+    {
+        std::lock_guard lock(m_toTellMutex);
+        m_toTell.emplace_back(state, std::move(text));
+    }
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(m_wakeFd, &one, sizeof one);
+}
+
+void Publisher::TellWaiting() {
+    std::uint64_t count = 0;
+    [[maybe_unused]] const ssize_t got = ::read(m_wakeFd, &count, sizeof count);
+    for (;;) {
+        std::pair<State, std::string> told;
+        {
+            std::lock_guard lock(m_toTellMutex);
+            if (m_toTell.empty()) {
+                return;
             }
-        },
-        Qt::QueuedConnection);
+            told = std::move(m_toTell.front());
+            m_toTell.pop_front();
+        }
+        // Outside the lock; the handler must not end the publisher.
+        if (m_onState) {
+            m_onState(told.first, told.second);
+        }
+    }
 }
 
 void Publisher::PublishLocked(const Message& message, int qos, int* id) {

@@ -7,13 +7,14 @@
 #include "trends/TrendEvent.h"
 
 #include <QByteArray>
-#include <QObject>
+#include <QSocketNotifier>
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -41,7 +42,7 @@ public:
         Identity identity;
     };
     enum class State { Connected, Refused, Down };
-    // Told on the event thread, once for each change.
+    // Told on the event thread, once for each change; it must not end the publisher.
     using StateHandler = std::function<void(State state, const std::string& text)>;
 
     // More than an hour of numerics and the events with them.
@@ -98,12 +99,20 @@ private:
     // QoS 1: waits in the queue while the broker is away.
     void Keep(Message message);
     void PublishLocked(const Message& message, int qos, int* id);
+    // Says offline when connected and ends the client's threads.
+    void Stop();
     void Tell(State state, std::string text);
+    // On the event thread: the state changes told since the last wake-up.
+    void TellWaiting();
 
     Options m_options;
     mosquitto* m_client = nullptr;
     StateHandler m_onState;
-    QObject m_eventThread; // where the state changes are told
+    // The state changes wait here for the event thread, which the eventfd wakes.
+    int m_wakeFd = -1;
+    std::unique_ptr<QSocketNotifier> m_wake;
+    std::mutex m_toTellMutex;
+    std::deque<std::pair<State, std::string>> m_toTell;
     // The network thread's, and before it has a connection, the first connection's thread's.
     std::optional<std::pair<State, std::string>> m_told;
     std::thread m_connector;

@@ -13,8 +13,10 @@
 #include <vector>
 
 namespace {
-constexpr const char* kUsageLine = "usage: orteva-dazi [--device NAME=PATH]... [--no-reconnect] "
-                                   "[--list-ports] [--record DIR] [--help] [--version]";
+constexpr const char* kUsageLine =
+    "usage: orteva-dazi [--device NAME=PATH]... [--no-reconnect] [--list-ports] [--record DIR] "
+    "[--publish URL [--password-file F] [--station NAME] [--module NAME] [--ca-file F]] "
+    "[--help] [--version]";
 constexpr const char* kOptions =
     "  --device NAME=PATH  open PATH for port NAME (COM1..COM200, TELNET), e.g.\n"
     "                      COM1=/dev/serial/by-id/usb-...; once per name. It wins over the\n"
@@ -25,6 +27,13 @@ constexpr const char* kOptions =
     "  --list-ports        show which device COM1..COM9 open and the devices found, and end\n"
     "  --record DIR        record every connection into DIR from the start (Alt+R turns\n"
     "                      recording on and off)\n"
+    "  --publish URL       publish every connection to an MQTT broker from the start (Alt+U\n"
+    "                      turns it on and off): mqtt://[user@]host[:port][/prefix], or\n"
+    "                      mqtts:// for TLS; it replaces the settings file's [publish]\n"
+    "  --password-file F   the broker password, on the first line of F\n"
+    "  --station NAME      the station's topic level (default: the host name)\n"
+    "  --module NAME       the module's topic level (default: the port's name)\n"
+    "  --ca-file F         check the broker's certificate against F, not the system's\n"
     "  --help              show this text\n"
     "  --version           show the version\n"
     "Settings file: $XDG_CONFIG_HOME/orteva-dazi/orteva-dazi.conf (~/.config/... when unset)\n";
@@ -106,7 +115,7 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     bool help = false;
     bool version = false;
     std::vector<std::string_view> mappings;
-    const std::vector<args::Option> valued{
+    std::vector<args::Option> valued{
         {"--device",
          [&](std::string_view value) {
              mappings.push_back(value);
@@ -119,6 +128,9 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
              return !value.empty();
          }},
     };
+    for (args::Option& option : publish::PublishArguments(result.publish)) {
+        valued.push_back(std::move(option));
+    }
     if (!args::ReadArguments(*views,
                              {{"--help", &help},
                               {"-h", &help},
@@ -139,6 +151,9 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
         if (!result.ports.AddMapping(mapping)) {
             return Refuse("--device given twice for " + parsed->name.toStdString());
         }
+    }
+    if (const std::string refusal = publish::LoneOptionsRefusal(result.publish); !refusal.empty()) {
+        return Refuse(refusal);
     }
     if (help) {
         std::printf("%s\n%s", kUsageLine, kOptions);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/MonitorPublishing.h"
 #include "devices/PortResolver.h"
 #include "settings/Settings.h"
 
@@ -12,10 +13,11 @@ class CMonitorApp {
 public:
     // With a record folder, every connection is recorded there from the start.
     CMonitorApp(PortResolver ports, Settings settings, QString settingsPath, bool reconnect,
-                std::optional<QString> recordFolder = std::nullopt)
+                std::optional<QString> recordFolder = std::nullopt,
+                MonitorPublishing publishing = {})
         : m_ports(std::move(ports)), m_settings(std::move(settings)),
           m_settingsPath(std::move(settingsPath)), m_reconnect(reconnect),
-          m_recordFolder(std::move(recordFolder)) {}
+          m_recordFolder(std::move(recordFolder)), m_publishing(std::move(publishing)) {}
     bool InitInstance();
 
 private:
@@ -24,4 +26,5 @@ private:
     QString m_settingsPath;
     bool m_reconnect; // after --no-reconnect or reconnect=false: stay on "Err" after a replug
     std::optional<QString> m_recordFolder;
+    MonitorPublishing m_publishing;
 };

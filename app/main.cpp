@@ -1,5 +1,6 @@
 #include "app/CommandLine.h"
 #include "app/MonitorApp.h"
+#include "app/MonitorPublishing.h"
 #include "app/PortTable.h"
 #include "settings/Settings.h"
 
@@ -37,7 +38,8 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     const bool reconnect = settings.reconnect && !commandLine.noReconnect;
     CMonitorApp monitor(commandLine.ports, settings, settingsPath, reconnect,
-                        commandLine.recordFolder);
+                        commandLine.recordFolder,
+                        ChoosePublishing(settings.publish, commandLine.publish));
     monitor.InitInstance();
     return 0;
 }

@@ -117,6 +117,9 @@ public:
     // Ends the reader and releases the port; returns at once when not connected. Always 1.
     int Close();
     int ClosePort();
+    // The port SetParams chose, and the device path the last OpenPort took for it.
+    std::uint8_t Port() const { return m_nPort; }
+    const QString& DevicePath() const { return m_devicePath; }
 
     std::atomic<std::uint32_t> m_bConnected{0};
 

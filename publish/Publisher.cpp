@@ -3,18 +3,19 @@
 #include "base/ErrorText.h"
 #include "protocol/FrameLayout.h"
 
-#include <QMetaObject>
-
 #include <mosquitto.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace publish {
 
 namespace {
 constexpr int kKeepAliveSeconds = 30;
-constexpr unsigned kReconnectFirst = 1;
-constexpr unsigned kReconnectLongest = 30;
+constexpr std::chrono::seconds kReconnectFirst{1};
+constexpr std::chrono::seconds kReconnectLongest{30};
 constexpr int kQosKept = 1;
 constexpr int kQosPleth = 0;
 constexpr double kMicrosecond = 1e-6;
@@ -32,12 +33,26 @@ std::string Describe(int error) {
 }
 } // namespace
 
-Publisher::Publisher(Options options) : m_options(std::move(options)) {}
+Publisher::Publisher(Options options)
+    : m_options(std::move(options)), m_wakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+    if (m_wakeFd >= 0) {
+        m_wake = std::make_unique<QSocketNotifier>(m_wakeFd, QSocketNotifier::Read);
+        QObject::connect(m_wake.get(), &QSocketNotifier::activated, m_wake.get(),
+                         [this] { TellWaiting(); });
+    }
+}
 
 Publisher::~Publisher() {
-    if (m_client == nullptr) {
-        return;
+    if (m_client != nullptr) {
+        Stop();
     }
+    m_wake.reset();
+    if (m_wakeFd >= 0) {
+        ::close(m_wakeFd);
+    }
+}
+
+void Publisher::Stop() {
     {
         std::unique_lock lock(m_mutex);
         // The will is for a death; a clean end says offline itself, after what waits.
@@ -53,8 +68,16 @@ Publisher::~Publisher() {
         });
         m_connected = false;
     }
+    {
+        std::lock_guard lock(m_stopMutex);
+        m_stopping = true;
+    }
+    m_stopRequested.notify_all();
     mosquitto_disconnect(m_client);
     mosquitto_loop_stop(m_client, false);
+    if (m_connector.joinable()) {
+        m_connector.join();
+    }
     mosquitto_destroy(m_client);
 }
 
@@ -88,7 +111,8 @@ std::string Publisher::Start() {
     mosquitto_connect_callback_set(m_client, &Publisher::OnConnect);
     mosquitto_disconnect_callback_set(m_client, &Publisher::OnDisconnect);
     mosquitto_publish_callback_set(m_client, &Publisher::OnPublish);
-    mosquitto_reconnect_delay_set(m_client, kReconnectFirst, kReconnectLongest, true);
+    mosquitto_reconnect_delay_set(m_client, kReconnectFirst.count(), kReconnectLongest.count(),
+                                  true);
     const BrokerUrl& url = m_options.url;
     const std::string will = Topic("status");
     const QByteArray offline =
@@ -112,17 +136,35 @@ std::string Publisher::Start() {
     }
     // libmosquitto tells of a failed TLS handshake only in its log.
     mosquitto_log_callback_set(m_client, &Publisher::OnLog);
-    result = mosquitto_connect_async(m_client, url.host.c_str(), url.port, kKeepAliveSeconds);
-    if (result != MOSQ_ERR_SUCCESS && result != MOSQ_ERR_TLS) {
-        // The network thread tries again, with a growing delay.
-        Tell(State::Down, "the broker " + url.host + ":" + std::to_string(url.port) +
-                              " is unreachable: " + Describe(result));
-    }
+    // Until the first connection is made the network thread waits for it.
     result = mosquitto_loop_start(m_client);
     if (result != MOSQ_ERR_SUCCESS) {
         return "cannot start the MQTT client's thread: " + Describe(result);
     }
+    m_connector = std::thread([this] { ConnectFirst(); });
     return {};
+}
+
+void Publisher::ConnectFirst() {
+    // libmosquitto reconnects by itself only once a connection has begun; the first one, with
+    // its name lookup, is tried here rather than on the caller's thread.
+    const BrokerUrl& url = m_options.url;
+    std::chrono::seconds delay = kReconnectFirst;
+    std::unique_lock lock(m_stopMutex);
+    while (!m_stopping) {
+        const int result =
+            mosquitto_connect_async(m_client, url.host.c_str(), url.port, kKeepAliveSeconds);
+        if (result == MOSQ_ERR_SUCCESS) {
+            return;
+        }
+        if (result == MOSQ_ERR_TLS) {
+            return; // the handshake's failure was told as a refusal, which does not mend itself
+        }
+        Tell(State::Down, "the broker " + url.host + ":" + std::to_string(url.port) +
+                              " is unreachable: " + Describe(result));
+        m_stopRequested.wait_for(lock, delay, [this] { return m_stopping; });
+        delay = std::min(delay * 2, kReconnectLongest);
+    }
 }
 
 void Publisher::OnConnect(mosquitto*, void* self, int result) {
@@ -169,7 +211,8 @@ void Publisher::OnDisconnect(mosquitto*, void* self, int result) {
         publisher.m_connected = false;
     }
     publisher.m_allSent.notify_all();
-    if (result != 0) {
+    // A refused login ends in a disconnection too: the refusal is what there is to tell.
+    if (result != 0 && !publisher.Refused()) {
         publisher.Tell(State::Down, "the connection to the broker was lost; trying again");
     }
 }
@@ -185,18 +228,42 @@ void Publisher::OnPublish(mosquitto*, void* self, int id) {
 }
 
 void Publisher::Tell(State state, std::string text) {
-    if (m_told && m_told->first == state && m_told->second == text) {
-        return;
+    {
+        // The first connection's thread and the network thread both tell.
+        std::lock_guard lock(m_toTellMutex);
+        if (m_told && m_told->first == state && m_told->second == text) {
+            return;
+        }
+        m_told = {state, text};
+        m_toTell.emplace_back(state, std::move(text));
     }
-    m_told = {state, text};
-    QMetaObject::invokeMethod(
-        &m_eventThread,
-        [this, state, text = std::move(text)] {
-            if (m_onState) {
-                m_onState(state, text);
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(m_wakeFd, &one, sizeof one);
+}
+
+bool Publisher::Refused() {
+    std::lock_guard lock(m_toTellMutex);
+    return m_told && m_told->first == State::Refused;
+}
+
+void Publisher::TellWaiting() {
+    std::uint64_t count = 0;
+    [[maybe_unused]] const ssize_t got = ::read(m_wakeFd, &count, sizeof count);
+    for (;;) {
+        std::pair<State, std::string> told;
+        {
+            std::lock_guard lock(m_toTellMutex);
+            if (m_toTell.empty()) {
+                return;
             }
-        },
-        Qt::QueuedConnection);
+            told = std::move(m_toTell.front());
+            m_toTell.pop_front();
+        }
+        // Outside the lock; the handler must not end the publisher.
+        if (m_onState) {
+            m_onState(told.first, told.second);
+        }
+    }
 }
 
 void Publisher::PublishLocked(const Message& message, int qos, int* id) {

@@ -7,17 +7,19 @@
 #include "trends/TrendEvent.h"
 
 #include <QByteArray>
-#include <QObject>
+#include <QSocketNotifier>
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 struct mosquitto;
@@ -26,9 +28,9 @@ namespace publish {
 
 // Publishes a connection to an MQTT broker under <prefix>/<station>/<module>/: status, numerics,
 // pleth and events. The observer calls only queue: libmosquitto's own thread talks to the broker
-// and reconnects by itself. While the broker is away the numerics and events wait, up to
-// kWaitingLimit messages, and go out in order once it is back; the pleth is dropped and counted.
-// Subscribes to nothing.
+// and reconnects by itself, with a growing delay. While the broker is
+// away the numerics and events wait, up to kWaitingLimit messages, and go out in order once it is
+// back; the pleth is dropped and counted. Subscribes to nothing.
 class Publisher final : public ConnectionObserver {
 public:
     struct Options {
@@ -40,7 +42,7 @@ public:
         Identity identity;
     };
     enum class State { Connected, Refused, Down };
-    // Told on the event thread, once for each change.
+    // Told on the event thread, once for each change; it must not end the publisher.
     using StateHandler = std::function<void(State state, const std::string& text)>;
 
     // More than an hour of numerics and the events with them.
@@ -83,6 +85,8 @@ private:
         bool retained = false;
     };
 
+    // The first connection, tried on a thread of its own until it is made or the publisher stops.
+    void ConnectFirst();
     static void OnConnect(mosquitto* client, void* self, int result);
     static void OnDisconnect(mosquitto* client, void* self, int result);
     static void OnPublish(mosquitto* client, void* self, int id);
@@ -97,13 +101,27 @@ private:
     void Keep(Message message);
     void PublishLocked(const Message& message, int qos, int* id);
     void PublishKeptLocked(const Message& message);
+    // Says offline when connected and ends the client's threads.
+    void Stop();
     void Tell(State state, std::string text);
+    // Whether the last state told was a refusal.
+    bool Refused();
+    // On the event thread: the state changes told since the last wake-up.
+    void TellWaiting();
 
     Options m_options;
     mosquitto* m_client = nullptr;
     StateHandler m_onState;
-    QObject m_eventThread;                               // where the state changes are told
-    std::optional<std::pair<State, std::string>> m_told; // the network thread's
+    // The state changes wait here for the event thread, which the eventfd wakes.
+    int m_wakeFd = -1;
+    std::unique_ptr<QSocketNotifier> m_wake;
+    std::mutex m_toTellMutex; // guards the two that follow
+    std::deque<std::pair<State, std::string>> m_toTell;
+    std::optional<std::pair<State, std::string>> m_told; // the last state told
+    std::thread m_connector;
+    std::mutex m_stopMutex; // held while the first connection is tried
+    std::condition_variable m_stopRequested;
+    bool m_stopping = false;
 
     // The event thread's.
     Clock::time_point m_opened;

@@ -10,7 +10,7 @@ RecordControl::~RecordControl() {
     End(Clock::now());
     m_ending.clear();
     if (m_feed != nullptr) {
-        m_feed->SetEventHandler(nullptr);
+        m_feed->SetEventHandler(this, nullptr);
     }
 }
 
@@ -35,7 +35,7 @@ std::optional<std::filesystem::path> RecordControl::SessionFolder() const {
 
 void RecordControl::FollowTrends(TrendFeed& feed) {
     m_feed = &feed;
-    feed.SetEventHandler([this](const TrendEvent& event, Clock::time_point opened) {
+    feed.SetEventHandler(this, [this](const TrendEvent& event, Clock::time_point opened) {
         if (m_session) {
             m_session->Trend(event, opened);
         }

@@ -59,11 +59,17 @@ void TrendFeed::Feed(std::vector<TrendSecond> seconds) {
     }
 }
 
-void TrendFeed::Tell(const std::vector<TrendEvent>& events) const {
-    if (!m_onEvent) {
-        return;
+void TrendFeed::SetEventHandler(const void* follower, EventHandler handler) {
+    std::erase_if(m_onEvent, [follower](const auto& kept) { return kept.first == follower; });
+    if (handler) {
+        m_onEvent.emplace_back(follower, std::move(handler));
     }
+}
+
+void TrendFeed::Tell(const std::vector<TrendEvent>& events) const {
     for (const TrendEvent& event : events) {
-        m_onEvent(event, m_opened);
+        for (const auto& [follower, handler] : m_onEvent) {
+            handler(event, m_opened);
+        }
     }
 }

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 // Feeds the trends of a connection, on the event thread: gathers each second's valid readings
@@ -29,7 +30,9 @@ public:
     TrendFeed(const TrendFeed&) = delete;
     TrendFeed& operator=(const TrendFeed&) = delete;
 
-    void SetEventHandler(EventHandler handler) { m_onEvent = std::move(handler); }
+    // Each follower of the feed has one handler, told in the order the followers came; a null
+    // handler takes the follower's away.
+    void SetEventHandler(const void* follower, EventHandler handler);
     TrendCore& Core() const { return m_core; }
 
     void ConnectionOpened(Clock::time_point at) override;
@@ -50,7 +53,7 @@ private:
     void Tell(const std::vector<TrendEvent>& events) const;
 
     TrendCore& m_core;
-    EventHandler m_onEvent;
+    std::vector<std::pair<const void*, EventHandler>> m_onEvent;
     TrendAggregator m_aggregator;
     QTimer m_tick;
     Clock::time_point m_opened;

@@ -3,6 +3,7 @@
 #include "settings/AlarmsGroup.h"
 #include "settings/EchoedText.h"
 #include "settings/PortsGroup.h"
+#include "settings/PublishGroup.h"
 
 #include <QDir>
 #include <QFile>
@@ -80,6 +81,9 @@ LoadedSettings LoadSettings(const QString& path) {
     for (const QString& problem : ReadAlarms(file, loaded.settings.alarms)) {
         loaded.problems << Problem(file.fileName(), problem);
     }
+    for (const QString& problem : ReadPublish(file, loaded.settings.publish)) {
+        loaded.problems << Problem(file.fileName(), problem);
+    }
     return loaded;
 }
 
@@ -91,6 +95,7 @@ std::optional<QString> SaveSettings(const Settings& settings, const QString& pat
     WritePorts(file, settings.ports);
     WriteConnection(file, settings);
     WriteAlarms(file, settings.alarms);
+    WritePublish(file, settings.publish);
     file.sync();
     if (file.status() != QSettings::NoError) {
         return Problem(path, QStringLiteral("cannot write the settings file"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devices/PortMap.h"
+#include "settings/PublishGroup.h"
 #include "trends/AlarmSettings.h"
 
 #include <QString>
@@ -13,9 +14,10 @@
 // SaveSettings open, so a further group joins there; [ports] alone is read from the file's text
 // (PortsGroup.h).
 struct Settings {
-    NamedPaths ports;      // [ports] COM1.. and TELNET = absolute device paths
-    bool reconnect = true; // [connection] reconnect
-    AlarmSettings alarms;  // [alarms] the trends' limits and delays
+    NamedPaths ports;        // [ports] COM1.. and TELNET = absolute device paths
+    bool reconnect = true;   // [connection] reconnect
+    AlarmSettings alarms;    // [alarms] the trends' limits and delays
+    PublishSettings publish; // [publish] the broker the window publishes to
 };
 
 // $XDG_CONFIG_HOME/orteva-dazi/orteva-dazi.conf, ~/.config/... when the variable is unset.

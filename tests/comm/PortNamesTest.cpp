@@ -17,8 +17,10 @@
 #include <vector>
 
 namespace {
-constexpr const char* kUsageLine = "usage: orteva-dazi [--device NAME=PATH]... [--no-reconnect] "
-                                   "[--list-ports] [--record DIR] [--help] [--version]";
+constexpr const char* kUsageLine =
+    "usage: orteva-dazi [--device NAME=PATH]... [--no-reconnect] [--list-ports] [--record DIR] "
+    "[--publish URL [--password-file F] [--station NAME] [--module NAME] [--ca-file F]] "
+    "[--help] [--version]";
 
 struct NameCase {
     std::uint8_t port;

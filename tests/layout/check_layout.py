@@ -17,7 +17,7 @@ FLOORS = [
     ["framework", "sound", "devices"],
     ["comm", "trends", "res"],
     ["settings", "record", "monitor", "publish"],
-    ["devices/ui", "trends/ui", "record/ui", "tools/common"],
+    ["devices/ui", "trends/ui", "record/ui", "publish/ui", "tools/common"],
     ["app", "tools/sim", "tools/rec"],
 ]
 WIDGET_FREE = ["protocol", "comm", "devices", "settings", "sound", "record", "trends", "tools",

@@ -44,8 +44,9 @@ TEST_F(TrendRecordingTest, FeedHandsOverEverySecondAndMarksTheSilentLinkLost) {
     TrendCore core;
     TrendFeed feed(core);
     std::vector<Clock::time_point> openings;
-    feed.SetEventHandler(
-        [&](const TrendEvent&, Clock::time_point opened) { openings.push_back(opened); });
+    feed.SetEventHandler(&openings, [&](const TrendEvent&, Clock::time_point opened) {
+        openings.push_back(opened);
+    });
     const auto t0 = Clock::now();
     feed.ConnectionOpened(t0);
     Frame(feed, t0 + 100ms);

@@ -3,8 +3,6 @@
 #include "args/ArgumentReader.h"
 #include "version/Version.h"
 
-#include <QSysInfo>
-
 #include <climits>
 #include <cmath>
 
@@ -43,14 +41,6 @@ const char* const kRecUsage =
 namespace {
 constexpr double kLongestDuration = 1e7;
 
-// An option whose value is kept as it is, and must not be empty.
-std::function<bool(std::string_view)> Text(std::string& kept) {
-    return [&kept](std::string_view value) {
-        kept = value;
-        return !value.empty();
-    };
-}
-
 std::string ModuleName(const std::string& device) {
     const QString name = QString::fromStdString(device);
     return name.section(QLatin1Char('/'), -1).toStdString();
@@ -60,7 +50,7 @@ std::string ModuleName(const std::string& device) {
 std::optional<RecOptions> ParseRecOptions(std::span<const std::string_view> arguments,
                                           std::string& error) {
     RecOptions options;
-    const std::vector<args::Option> valued{
+    std::vector<args::Option> valued{
         {"--device",
          [&](std::string_view value) {
              options.device = value;
@@ -100,12 +90,10 @@ std::optional<RecOptions> ParseRecOptions(std::span<const std::string_view> argu
              options.manualGain = value == "manual";
              return value == "auto" || value == "manual";
          }},
-        {"--publish", Text(options.publishUrl)},
-        {"--password-file", Text(options.passwordFile)},
-        {"--station", Text(options.station)},
-        {"--module", Text(options.module)},
-        {"--ca-file", Text(options.caFile)},
     };
+    for (args::Option& option : publish::PublishArguments(options.publish)) {
+        valued.push_back(std::move(option));
+    }
     if (!args::ReadArguments(arguments,
                              {{"--help", &options.help},
                               {"-h", &options.help},
@@ -123,36 +111,12 @@ std::optional<RecOptions> ParseRecOptions(std::span<const std::string_view> argu
 
 std::optional<publish::Publisher::Options> PublishOptions(const RecOptions& options,
                                                           std::string& reason) {
-    reason.clear();
-    if (options.publishUrl.empty()) {
-        if (!options.passwordFile.empty() || !options.station.empty() || !options.module.empty() ||
-            !options.caFile.empty()) {
-            reason = "--password-file, --station, --module and --ca-file need --publish";
-        }
-        return std::nullopt;
-    }
-    publish::Publisher::Options publishing;
-    const auto url = publish::ParseBrokerUrl(options.publishUrl, reason);
-    if (!url) {
-        return std::nullopt;
-    }
-    publishing.url = *url;
-    if (!options.passwordFile.empty()) {
-        publishing.password = publish::ReadPasswordFile(options.passwordFile, reason);
-        if (!publishing.password) {
-            return std::nullopt;
-        }
-    }
-    publishing.caFile = options.caFile;
-    publishing.station =
-        options.station.empty() ? QSysInfo::machineHostName().toStdString() : options.station;
-    publishing.module = options.module.empty() ? ModuleName(options.device) : options.module;
-    publishing.identity = {"orteva-dazi-rec", kOrtevaVersion, options.device};
-    reason = publish::Publisher::Refusal(publishing);
+    reason = publish::LoneOptionsRefusal(options.publish);
     if (!reason.empty()) {
         return std::nullopt;
     }
-    return publishing;
+    return publish::PublisherOptions(options.publish, ModuleName(options.device),
+                                     {"orteva-dazi-rec", kOrtevaVersion, options.device}, reason);
 }
 
 std::vector<protocol::DeviceCommand> StartCommands(const RecOptions& options) {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "protocol/DeviceCommand.h"
-#include "publish/Publisher.h"
+#include "publish/PublishRequest.h"
 
 #include <chrono>
 #include <optional>
@@ -22,11 +22,7 @@ struct RecOptions {
     bool reconnect = false;
     // How long the module may take to send its first frame before the link counts as silent.
     std::chrono::milliseconds waitFirst{5000};
-    std::string publishUrl; // empty: publishing is off
-    std::string passwordFile;
-    std::string station; // empty: the host name
-    std::string module;  // empty: the port's name
-    std::string caFile;
+    publish::PublishRequest publish;
     bool help = false;
     bool version = false;
 };

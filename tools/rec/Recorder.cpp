@@ -119,7 +119,7 @@ bool Recorder::Start() {
     }
     m_session =
         std::make_unique<RecordSession>(m_folder, opened, m_faults.Reporter(), std::move(onTrend));
-    m_feed.SetEventHandler([this](const TrendEvent& event, Clock::time_point connected) {
+    m_feed.SetEventHandler(this, [this](const TrendEvent& event, Clock::time_point connected) {
         m_session->Trend(event, connected);
         if (m_publisher) {
             m_publisher->TrendEventRaised(event, connected);

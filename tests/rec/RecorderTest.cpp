@@ -1,4 +1,5 @@
 // orteva-dazi-rec as a program, against the module simulator.
+#include "../record/SignalReader.h"
 #include "SimProcess.h"
 
 #include <gtest/gtest.h>
@@ -261,12 +262,16 @@ TEST_F(RecorderTest, WithReconnectAReplugOpensTheDeviceAgainAndSetsItUpAnew) {
     EXPECT_EQ(recorder.Wait(), 0) << recorder.Stderr();
 }
 
-TEST_F(RecorderTest, AKilledRecorderLeavesCsvFilesUpToTheLastSecond) {
+std::size_t SecondsIn(const QJsonObject& signalFile) {
+    return static_cast<std::size_t>(signalFile["signals"]["SpO2"]["values"].toArray().size());
+}
+
+TEST_F(RecorderTest, AKilledRecorderLeavesEveryFileWholeUpToTheLastSecondOnceRepaired) {
     SimProcess sim(ORTEVA_SIM_EXECUTABLE, {});
     const fs::path out = Folder("killed");
     Recorder recorder({"--device", sim.Path(), "--out", out});
     const auto started = Clock::now();
-    ASSERT_TRUE(WaitForRows(out / "trend.csv", 3)) << recorder.Stderr();
+    ASSERT_TRUE(WaitForRows(out / "trend.csv", 7)) << recorder.Stderr();
     recorder.Signal(SIGKILL);
     recorder.Wait();
     const double ran = std::chrono::duration<double>(Clock::now() - started).count();
@@ -280,9 +285,39 @@ TEST_F(RecorderTest, AKilledRecorderLeavesCsvFilesUpToTheLastSecond) {
     }
     // Rows reach the file at least once a second; the margin covers a busy machine.
     EXPECT_GT(std::stod(rows.back()[1]), ran - 3.0);
-    for (const auto& row : CsvRows(Recorder::ReadAll(out / "trend.csv"))) {
+    const auto trendRows = CsvRows(Recorder::ReadAll(out / "trend.csv"));
+    for (const auto& row : trendRows) {
         ASSERT_EQ(row.size(), 5u);
     }
+    // The signal file went out record by record; the repair states their count.
+    EXPECT_FALSE(fs::exists(out / "summary.json"));
+    Recorder repair({"--repair", out});
+    ASSERT_EQ(repair.Wait(), 0) << repair.Stderr();
+    EXPECT_NE(repair.Stdout().find((out / "signals.edf").string() + ": "), std::string::npos)
+        << repair.Stdout();
+    const QJsonObject signalFile = ReadWithMne(out / "signals.edf");
+    ASSERT_FALSE(signalFile.isEmpty()) << "MNE could not read the file";
+    EXPECT_EQ(signalFile["signals"]["Pleth"]["rate"].toDouble(), 100.0);
+    // Every second of trend.csv but the last, which may not have had all its frames yet.
+    EXPECT_GE(SecondsIn(signalFile) + 2, trendRows.size() - 1);
+    EXPECT_NE(Recorder::ReadAll(out / "summary.json").find("\"spo2_min\": 98"), std::string::npos);
+
+    // Without the signal file and the summary, both come back from the capture.
+    fs::remove(out / "signals.edf");
+    fs::remove(out / "summary.json");
+    Recorder rebuild({"--repair", out});
+    ASSERT_EQ(rebuild.Wait(), 0) << rebuild.Stderr();
+    EXPECT_NE(rebuild.Stdout().find((out / "signals.edf").string() + ": rebuilt from capture.bin"),
+              std::string::npos)
+        << rebuild.Stdout();
+    const QJsonObject rebuilt = ReadWithMne(out / "signals.edf");
+    EXPECT_EQ(rebuilt["signals"]["Pleth"]["rate"].toDouble(), 100.0);
+    EXPECT_GE(SecondsIn(rebuilt) + 1, trendRows.size() - 1);
+    EXPECT_NE(Recorder::ReadAll(out / "summary.json").find("\"spo2_min\": 98"), std::string::npos);
+
+    Recorder nothing({"--repair", Folder("nothing")});
+    EXPECT_EQ(nothing.Wait(), 1);
+    EXPECT_NE(nothing.Stderr().find("holds no recording"), std::string::npos) << nothing.Stderr();
 }
 
 TEST_F(RecorderTest, EventsReachTheirFileWhileTheRecorderRuns) {

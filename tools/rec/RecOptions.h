@@ -25,6 +25,7 @@ struct RecOptions {
     std::string station; // empty: the host name
     std::string module;  // empty: the port's name
     std::string caFile;
+    std::string repair; // a killed recording's folder to finish, instead of recording
     bool help = false;
     bool version = false;
 };

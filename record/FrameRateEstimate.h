@@ -1,0 +1,42 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+
+// The module's frame rate, in whole frames a second, from the frames' arrival times.
+//
+// Frames come in reads, and the frames of one read share its arrival, so the count of frames
+// over the time between the first and the last read is off by at most about one read's frames
+// at either end. The rate is settled once that error can no longer change the whole number:
+// after a few seconds of a steady stream, later when reads are large. Until then the frames are
+// counted over the whole recording, which gives the nominal rate at its end.
+class FrameRateEstimate {
+public:
+    static constexpr int kMaximumRate = 100000;
+
+    // One frame that arrived `arrival` after the opening.
+    void Add(std::chrono::microseconds arrival);
+
+    // The rate, once the arrivals pin it down.
+    std::optional<int> Settled() const { return m_settled; }
+    // The best rate the frames so far give: the settled one, else the frames' count over their
+    // time, else (all frames in one read) the count itself.
+    int Best() const;
+    // Frames in the first read: they were made before it came, the first one first.
+    std::uint64_t FirstReadFrames() const { return m_firstReadFrames; }
+    std::chrono::microseconds FirstArrival() const {
+        return m_firstArrival.value_or(std::chrono::microseconds{});
+    }
+
+private:
+    double Rate() const;
+
+    std::optional<std::chrono::microseconds> m_firstArrival;
+    std::chrono::microseconds m_lastArrival{};
+    std::uint64_t m_firstReadFrames = 0;
+    std::uint64_t m_framesAfterFirstRead = 0;
+    std::uint64_t m_readFrames = 0;  // frames of the latest read
+    std::uint64_t m_largestRead = 0; // frames of the largest read
+    std::optional<int> m_settled;
+};

@@ -3,9 +3,9 @@
 # (SIGTERM, SIGINT, SIGHUP) and the loss of the display each end it with every file of the
 # recording finished: a signal file that states its data records and that MNE reads, and
 # summary.json.
-# usage: xvfb_record_test.sh MONITOR SIMULATOR READ_SIGNALS
+# usage: xvfb_record_test.sh MONITOR SIMULATOR PYTHON READ_SIGNALS
 set -euo pipefail
-monitor=$1 simulator=$2 read_signals=$3
+monitor=$1 simulator=$2 python=$3 read_signals=$4
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 for tool in Xvfb xdotool; do
@@ -21,10 +21,10 @@ fail() {
     exit 1
 }
 
-# record_until NAME HOW: records into $SESSION_DIR/NAME until HOW (a signal name, or "display")
+# record_until NAME HOW: records into $SESSION_DIR/recording-NAME until HOW (a signal name, or "display")
 # ends the monitor, then checks the recording's files.
 record_until() {
-    local name=$1 how=$2 out="$SESSION_DIR/$1" folder status=0
+    local name=$1 how=$2 out="$SESSION_DIR/recording-$1" folder status=0
     session_start_sim "$simulator"
     session_start_xvfb
     session_start_monitor "$monitor" --record "$out"
@@ -47,7 +47,7 @@ record_until() {
     local records
     records=$(head -c 244 "$folder/signals.edf" | tail -c 8 | tr -d ' ')
     [ "$records" -ge 3 ] 2>/dev/null || fail "$name: the signal file states '$records' data records"
-    python3 "$read_signals" "$folder/signals.edf" | grep -q '"Pleth"' ||
+    "$python" "$read_signals" "$folder/signals.edf" | grep -q '"Pleth"' ||
         fail "$name: MNE cannot read the signal file"
     session_cleanup
     SESSION_DIR=$(mktemp -d "${TMPDIR:-/tmp}/orteva-session.XXXXXX")

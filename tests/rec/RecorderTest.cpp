@@ -202,6 +202,22 @@ TEST_F(RecorderTest, AFolderThatCannotBeMadeStopsTheRecordingWithStatusOne) {
         << recorder.Stderr();
 }
 
+// A file that fails as the recording ends still reaches stderr and the exit status.
+TEST_F(RecorderTest, AFileThatCannotBeFinishedAtTheEndEndsWithStatusOneNamingIt) {
+    SimProcess sim(ORTEVA_SIM_EXECUTABLE, {});
+    const fs::path out = Folder("late");
+    Recorder recorder({"--device", sim.Path(), "--out", out});
+    ASSERT_TRUE(WaitForRows(out / "trend.csv", 2)) << recorder.Stderr();
+    std::ofstream(out / "summary.json") << "another program's";
+    recorder.Signal(SIGTERM);
+    EXPECT_EQ(recorder.Wait(), 1) << recorder.Stderr();
+    EXPECT_NE(recorder.Stderr().find("recording stopped: summary.json: " +
+                                     std::string(std::strerror(EEXIST))),
+              std::string::npos)
+        << recorder.Stderr();
+    EXPECT_EQ(Recorder::ReadAll(out / "summary.json"), "another program's");
+}
+
 TEST_F(RecorderTest, AFolderHoldingAnyPartOfARecordingIsRefusedBeforeThePortOpens) {
     SimProcess sim(ORTEVA_SIM_EXECUTABLE, {});
     for (const char* part : {"signals.edf", "capture.bin", "summary.json"}) {

@@ -4,8 +4,10 @@
 #include <cmath>
 
 namespace {
-// A rate is not settled on less than this much time, whatever the reads.
+// A rate is not settled on less than this much time, whatever the reads...
 constexpr std::chrono::seconds kShortestSpan{2};
+// ...nor before the frames have pointed to it for this long.
+constexpr std::chrono::seconds kSteadyFor{2};
 } // namespace
 
 void FrameRateEstimate::Add(std::chrono::microseconds arrival) {
@@ -15,22 +17,35 @@ void FrameRateEstimate::Add(std::chrono::microseconds arrival) {
     }
     if (arrival <= *m_firstArrival) {
         ++m_firstReadFrames;
-        m_largestRead = std::max(m_largestRead, m_firstReadFrames);
         return;
     }
-    m_readFrames = arrival == m_lastArrival ? m_readFrames + 1 : 1;
-    m_largestRead = std::max(m_largestRead, m_readFrames);
-    m_lastArrival = arrival;
+    if (arrival != m_lastArrival && m_framesAfterFirstRead > 0) {
+        ReadEnded();
+        m_readFrames = 0;
+    }
+    ++m_readFrames;
     ++m_framesAfterFirstRead;
+    m_lastArrival = arrival;
+}
+
+void FrameRateEstimate::ReadEnded() {
     if (m_settled || m_lastArrival - *m_firstArrival < kShortestSpan) {
         return;
     }
+    // The last frame of a read came at most about a read's frames after it was made, at the
+    // first read and at this one.
     const double seconds = std::chrono::duration<double>(m_lastArrival - *m_firstArrival).count();
-    const double rate = Rate();
-    const double error = static_cast<double>(m_largestRead + 1) / seconds;
-    const long low = std::lround(rate - error);
-    if (low >= 1 && low == std::lround(rate + error)) {
-        m_settled = static_cast<int>(std::min<long>(low, kMaximumRate));
+    const double error =
+        static_cast<double>(std::max(m_firstReadFrames, m_readFrames) + 1) / seconds;
+    const long low = std::lround(Rate() - error);
+    const std::optional<long> candidate =
+        low >= 1 && low == std::lround(Rate() + error) ? std::optional<long>(low) : std::nullopt;
+    if (candidate != m_candidate) {
+        m_candidate = candidate;
+        m_candidateSince = m_lastArrival;
+    } else if (m_candidate && m_lastArrival - m_candidateSince >= kSteadyFor) {
+        // Steady for a while: not the passing error of a stall's catching up.
+        m_settled = static_cast<int>(std::min<long>(*m_candidate, kMaximumRate));
     }
 }
 

@@ -8,9 +8,10 @@
 //
 // Frames come in reads, and the frames of one read share its arrival, so the count of frames
 // over the time between the first and the last read is off by at most about one read's frames
-// at either end. The rate is settled once that error can no longer change the whole number:
-// after a few seconds of a steady stream, later when reads are large. Until then the frames are
-// counted over the whole recording, which gives the nominal rate at its end.
+// at either end. The rate is settled once that error can no longer change the whole number, and
+// has not for two seconds (a stall's catching up moves it for a moment): after some seconds of
+// a steady stream, later when reads are large. Until then the frames are counted over the whole
+// recording, which gives the nominal rate at its end.
 class FrameRateEstimate {
 public:
     static constexpr int kMaximumRate = 100000;
@@ -31,12 +32,15 @@ public:
 
 private:
     double Rate() const;
+    // The read before the latest frame is whole: looks whether the rate is settled.
+    void ReadEnded();
 
     std::optional<std::chrono::microseconds> m_firstArrival;
     std::chrono::microseconds m_lastArrival{};
     std::uint64_t m_firstReadFrames = 0;
     std::uint64_t m_framesAfterFirstRead = 0;
     std::uint64_t m_readFrames = 0;  // frames of the latest read
-    std::uint64_t m_largestRead = 0; // frames of the largest read
+    std::optional<long> m_candidate; // the rate the reads point to, and since when
+    std::chrono::microseconds m_candidateSince{};
     std::optional<int> m_settled;
 };

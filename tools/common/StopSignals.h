@@ -6,9 +6,10 @@
 
 namespace tools {
 
-// Makes SIGINT, SIGTERM and SIGHUP (the terminal closed) arrive as readable data on the returned descriptor (-1 when it cannot)
-// instead of interrupting: blocked in the calling thread and every thread it starts later. A
-// write to a peer that has gone fails with EPIPE instead of ending the program.
+// Makes SIGINT, SIGTERM and SIGHUP (the terminal closed) arrive as readable data on the
+// returned descriptor (-1 when it cannot) instead of interrupting: blocked in the calling thread
+// and every thread it starts later. A write to a peer that has gone fails with EPIPE instead of
+// ending the program.
 inline int ReadStopSignals() {
     sigset_t stopSignals;
     sigemptyset(&stopSignals);

@@ -27,6 +27,7 @@ record_until() {
     local name=$1 how=$2 out="$SESSION_DIR/recording-$1" folder status=0
     session_start_sim "$simulator"
     session_start_xvfb
+    export QT_QPA_PLATFORM=xcb
     session_start_monitor "$monitor" --record "$out"
     session_find_window || fail "$name: no window"
     session_click 448 257 69 25 # OPEN

@@ -246,8 +246,11 @@ bool SignalRecording::Open() {
         kSamplesFieldWidth, std::to_string(kAnnotationBytes / 2));
     each([](const SignalDefinition&) { return std::string(); }, 32, "");
     if (!WriteAll(m_fd, header.data(), header.size())) {
+        // A file without its whole header is no signal file: it goes (it was made here).
         const int error = errno;
-        ::ftruncate(m_fd, 0);
+        ::close(m_fd);
+        m_fd = -1;
+        ::unlink(m_path.c_str());
         return Fail(ErrorText(error));
     }
     return true;

@@ -29,6 +29,8 @@ void FrameRateEstimate::Add(std::chrono::microseconds arrival) {
 }
 
 void FrameRateEstimate::ReadEnded() {
+    m_fit.Add(std::chrono::duration<double>(m_lastArrival - *m_firstArrival).count(),
+              static_cast<double>(m_framesAfterFirstRead));
     if (m_settled || m_lastArrival - *m_firstArrival < kShortestSpan) {
         return;
     }
@@ -62,5 +64,27 @@ int FrameRateEstimate::Best() const {
         // All frames came in one read: nothing to time them by.
         return static_cast<int>(std::clamp<std::uint64_t>(m_firstReadFrames, 1, kMaximumRate));
     }
-    return static_cast<int>(std::clamp<long>(std::lround(Rate()), 1, kMaximumRate));
+    // The line through every read's arrival and frames so far: a read's error counts for less
+    // than in the count over the first and the last read alone.
+    Fit fit = m_fit;
+    fit.Add(std::chrono::duration<double>(m_lastArrival - *m_firstArrival).count(),
+            static_cast<double>(m_framesAfterFirstRead));
+    const double rate = fit.Slope().value_or(Rate());
+    return static_cast<int>(std::clamp<long>(std::lround(rate), 1, kMaximumRate));
+}
+
+void FrameRateEstimate::Fit::Add(double x, double y) {
+    ++count;
+    sumX += x;
+    sumY += y;
+    sumXX += x * x;
+    sumXY += x * y;
+}
+
+std::optional<double> FrameRateEstimate::Fit::Slope() const {
+    const double spread = count * sumXX - sumX * sumX;
+    if (count < 3 || spread <= 0) {
+        return std::nullopt;
+    }
+    return (count * sumXY - sumX * sumY) / spread;
 }

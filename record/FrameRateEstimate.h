@@ -22,7 +22,7 @@ public:
     // The rate, once the arrivals pin it down.
     std::optional<int> Settled() const { return m_settled; }
     // The best rate the frames so far give: the settled one, else the frames' count over their
-    // time, else (all frames in one read) the count itself.
+    // time (fitted over all reads), else (all frames in one read) the count itself.
     int Best() const;
     // Frames in the first read: they were made before it came, the first one first.
     std::uint64_t FirstReadFrames() const { return m_firstReadFrames; }
@@ -43,4 +43,15 @@ private:
     std::optional<long> m_candidate; // the rate the reads point to, and since when
     std::chrono::microseconds m_candidateSince{};
     std::optional<int> m_settled;
+    // Least squares over the reads: arrival (seconds after the first) against frames.
+    struct Fit {
+        double count = 0;
+        double sumX = 0;
+        double sumY = 0;
+        double sumXX = 0;
+        double sumXY = 0;
+        void Add(double x, double y);
+        std::optional<double> Slope() const;
+    };
+    Fit m_fit;
 };

@@ -4,7 +4,13 @@
 #include "app/PortTable.h"
 #include "settings/Settings.h"
 
+#include "tools/common/StopSignals.h"
+
 #include <QApplication>
+#include <QSocketNotifier>
+
+#include <sys/signalfd.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -35,7 +41,17 @@ int main(int argc, char* argv[]) {
     // each repaint first waits for the X server to release the last one; plain image requests
     // need no such round trip.
     qputenv("QT_XCB_NO_MITSHM", "1");
+    // Before the application's threads start, so that none of them is interrupted.
+    const int stopFd = tools::ReadStopSignals();
     QApplication app(argc, argv);
+    // A stop signal closes the window as Exit does, so every recording finishes its files.
+    QSocketNotifier stopRequested(stopFd, QSocketNotifier::Read);
+    QObject::connect(&stopRequested, &QSocketNotifier::activated, [stopFd] {
+        signalfd_siginfo info{};
+        if (read(stopFd, &info, sizeof info) == sizeof info) {
+            QCoreApplication::exit(0);
+        }
+    });
     const bool reconnect = settings.reconnect && !commandLine.noReconnect;
     CMonitorApp monitor(commandLine.ports, settings, settingsPath, reconnect,
                         commandLine.recordFolder,

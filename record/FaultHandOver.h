@@ -32,6 +32,9 @@ public:
     // A writer's fault handler handing its faults over under `tag`. It may be called on any
     // thread and never waits for the event thread.
     RecordWriter::FaultHandler Reporter(std::uint64_t tag = 0);
+    // Tells the faults kept so far, at once: for a program whose event loop is ending, after
+    // its writers have finished.
+    void Tell();
 
 private:
     struct Report {
@@ -40,7 +43,6 @@ private:
     };
 
     void Keep(std::uint64_t tag, const RecordFault& fault);
-    void Tell(); // event thread, when woken
 
     const Handler m_onFault;
     std::mutex m_mutex;

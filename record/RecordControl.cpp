@@ -3,12 +3,40 @@
 #include "record/RecordFolder.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <mutex>
 
-RecordControl::RecordControl(FaultHandler onFault) : m_onFault(std::move(onFault)) {}
+namespace {
+// The controls alive. A program that ends in exit() without unwinding (Qt does so when it loses
+// its display) still finishes their recordings on the way out.
+std::mutex g_liveMutex;
+std::vector<RecordControl*> g_live;
+
+void FinishLiveRecordings() {
+    std::vector<RecordControl*> live;
+    {
+        std::lock_guard lock(g_liveMutex);
+        live = g_live;
+    }
+    for (RecordControl* control : live) {
+        control->FinishAll();
+    }
+}
+} // namespace
+
+RecordControl::RecordControl(FaultHandler onFault) : m_onFault(std::move(onFault)) {
+    static const bool atExit = std::atexit(FinishLiveRecordings) == 0;
+    (void)atExit;
+    std::lock_guard lock(g_liveMutex);
+    g_live.push_back(this);
+}
 
 RecordControl::~RecordControl() {
-    End(Clock::now());
-    m_ending.clear();
+    {
+        std::lock_guard lock(g_liveMutex);
+        std::erase(g_live, this);
+    }
+    FinishAll();
     if (m_feed != nullptr) {
         m_feed->SetEventHandler(this, nullptr);
     }
@@ -24,6 +52,11 @@ void RecordControl::SetEnabled(bool enabled, bool connected, Clock::time_point n
     } else if (connected) {
         Begin(now);
     }
+}
+
+void RecordControl::FinishAll() {
+    End(Clock::now());
+    m_ending.clear();
 }
 
 std::optional<std::filesystem::path> RecordControl::SessionFolder() const {

@@ -32,6 +32,8 @@ public:
     // Turning it on while connected starts a session at once; off ends the running one.
     void SetEnabled(bool enabled, bool connected, Clock::time_point now);
     bool Enabled() const { return m_enabled; }
+    // Ends the running session and waits until every session has finished its files.
+    void FinishAll();
     // The folder of the running session, or nothing.
     std::optional<std::filesystem::path> SessionFolder() const;
     // Each session also keeps the events of these trends and, when it ends, their statistics.

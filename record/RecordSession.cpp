@@ -3,8 +3,6 @@
 #include "record/FrameDescription.h"
 #include "trends/TrendExport.h"
 
-#include "protocol/ModuleStatus.h"
-
 #include <ctime>
 
 namespace {
@@ -43,14 +41,8 @@ void RecordSession::Frame(const protocol::DecodedFrame& frame, Clock::time_point
     FrameRow row = DescribeFrame(frame);
     row.frame = m_frames++;
     row.time = Since(arrival);
-    // Only a changed status byte can change the text; most frames keep it.
-    if (row.status != m_status) {
-        m_status = row.status;
-        std::string statusText(protocol::StatusText(protocol::StatusOf(row.status)));
-        if (statusText != m_statusText) {
-            m_writer->Push(RecordEvent{row.time, statusText, row.frame});
-            m_statusText = std::move(statusText);
-        }
+    if (auto statusText = m_statusChanges.Next(row.status)) {
+        m_writer->Push(RecordEvent{row.time, std::move(*statusText), row.frame});
     }
     PushTrend(m_trend.Add(row.time, frame));
     m_writer->Push(std::move(row));

@@ -2,6 +2,7 @@
 
 #include "comm/ConnectionObserver.h"
 #include "record/RecordWriter.h"
+#include "record/StatusChanges.h"
 #include "trends/TrendAggregator.h"
 #include "trends/TrendEvent.h"
 #include "trends/TrendStatistics.h"
@@ -62,8 +63,7 @@ private:
     std::unique_ptr<RecordWriter> m_writer;
     TrendAggregator m_trend;
     std::uint64_t m_frames = 0;
-    std::optional<std::uint8_t> m_status; // of the last frame
-    std::string m_statusText;
+    StatusChanges m_statusChanges;
     bool m_closed = false;
 };
 

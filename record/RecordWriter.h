@@ -14,19 +14,20 @@
 
 // Why a recording stopped before its end.
 struct RecordFault {
-    std::string file; // the file concerned, or the folder
+    std::string file; // the files concerned, or the folder
     std::string reason;
 };
 
-// Writes one connection's folder on a thread of its own: frames.csv, trend.csv, events.csv and
-// capture.bin as the records come (flushed at least once a second), signals.edf and
-// summary.json when the recording ends.
+// Writes one connection's folder on a thread of its own: frames.csv, trend.csv, events.csv,
+// capture.bin and signals.edf as the records come (handed to the system at least once a
+// second), summary.json when the recording ends. Every file is made new: none is replaced.
 //
 // The producer hands records over through a bounded queue and never waits for the disk. The
 // writer wakes once a flush period, or early when a quarter of the queue is taken. A full
-// queue or a write error stops the recording: the files are closed as they are, the fault is
-// reported once through the handler (from the producer's or the writer's thread), and later
-// records are refused.
+// queue, a write error or a folder removed while recording (noticed at the next flush) stops
+// the recording: every file is finished with what it holds whole (no part of a row or of a
+// data record), the fault is reported once through the handler (from the producer's or the
+// writer's thread) naming every file affected, and later records are refused.
 class RecordWriter {
 public:
     using FaultHandler = std::function<void(const RecordFault&)>;

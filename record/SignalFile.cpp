@@ -1,9 +1,16 @@
 #include "record/SignalFile.h"
 
-#include <edflib.h>
+#include "base/ErrorText.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <ctime>
 
 namespace edf {
@@ -11,20 +18,21 @@ namespace edf {
 namespace {
 using std::chrono::microseconds;
 
-constexpr microseconds kRateWindow = std::chrono::seconds(2);
-constexpr int kMaximumRate = 100000;
-constexpr int kMaximumAnnotationSignals = 64;
-// EDF+ annotation times are in units of 100 microseconds.
+// EDF+ annotation times are written in units of 100 microseconds.
 constexpr std::int64_t kOnsetUnitsPerSecond = 10000;
 constexpr std::int64_t kMicrosecondsPerOnsetUnit = 100;
-// The start's fraction of a second is kept in whole onset units, so that an annotation at the
-// start does not fall before it.
-constexpr std::int64_t kSubsecondUnitsPerOnsetUnit = 1000;
-
-struct Annotation {
-    std::int64_t onset = 0; // 100-microsecond units
-    std::string text;
-};
+constexpr std::size_t kFixedHeaderSize = 256;
+constexpr std::size_t kSignalHeaderSize = 256;
+constexpr std::size_t kRecordCountOffset = 236;
+constexpr std::size_t kRecordCountWidth = 8;
+constexpr std::size_t kHeaderBytesOffset = 184;
+constexpr std::size_t kSignalCountOffset = 252;
+// Per signal, the fields before its samples-per-record field: label, transducer, dimension,
+// physical and digital limits, prefilter.
+constexpr std::size_t kFieldsBeforeSamples = 16 + 80 + 8 + 8 + 8 + 8 + 8 + 80;
+constexpr std::size_t kSamplesFieldWidth = 8;
+constexpr char kAnnotationLabel[] = "EDF Annotations";
+constexpr std::size_t kEdfSignals = kSignals.size() + 1; // with the annotation signal
 
 int Reading(const std::optional<std::uint32_t>& value, const SignalDefinition& definition) {
     if (!value) {
@@ -34,66 +42,91 @@ int Reading(const std::optional<std::uint32_t>& value, const SignalDefinition& d
         std::min<std::uint32_t>(*value, static_cast<std::uint32_t>(definition.digitalMaximum)));
 }
 
-// Closes the handle whatever happens.
-class EdfHandle {
-public:
-    explicit EdfHandle(int handle) : m_handle(handle) {}
-    ~EdfHandle() {
-        if (m_handle >= 0) {
-            edfclose_file(m_handle);
-        }
-    }
-    EdfHandle(const EdfHandle&) = delete;
-    EdfHandle& operator=(const EdfHandle&) = delete;
-
-    int Get() const { return m_handle; }
-    // Finishes the file; false when the closing write failed.
-    bool Close() {
-        const int handle = m_handle;
-        m_handle = -1;
-        return edfclose_file(handle) == 0;
-    }
-
-private:
-    int m_handle;
-};
-
-// Reads the finished file's header and annotations back.
-bool WrittenWhole(const std::string& path, std::size_t records, std::size_t annotations) {
-    edf_hdr_struct header{};
-    if (edfopen_file_readonly(path.c_str(), &header, EDFLIB_READ_ALL_ANNOTATIONS) != 0) {
-        return false;
-    }
-    edfclose_file(header.handle);
-    return header.datarecords_in_file == static_cast<long long>(records) &&
-           header.annotations_in_file == static_cast<long long>(annotations);
+// `text` left-aligned in a field of `width` characters, cut to fit.
+void Field(std::string& out, const std::string& text, std::size_t width) {
+    std::string field = text.substr(0, width);
+    field.resize(width, ' ');
+    out += field;
 }
 
-std::string OpenError(int code) {
-    switch (code) {
-    case EDFLIB_NO_SUCH_FILE_OR_DIRECTORY:
-        return "cannot create the file";
-    case EDFLIB_MAXFILES_REACHED:
-        return "too many open signal files";
-    case EDFLIB_FILE_ALREADY_OPENED:
-        return "the file is already open";
-    default:
-        return "cannot open the file (EDFlib error " + std::to_string(code) + ")";
+std::string Number(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
+// "+12.0345": an onset in seconds, as EDF+ writes it.
+std::string Onset(std::int64_t units) {
+    std::string text = "+" + std::to_string(units / kOnsetUnitsPerSecond);
+    if (const std::int64_t fraction = units % kOnsetUnitsPerSecond; fraction != 0) {
+        char digits[8];
+        std::snprintf(digits, sizeof digits, "%04lld", static_cast<long long>(fraction));
+        std::string decimals = digits;
+        decimals.erase(decimals.find_last_not_of('0') + 1);
+        text += "." + decimals;
     }
+    return text;
+}
+
+// An annotation's text may hold no byte that ends or separates annotations.
+std::string AnnotationText(const std::string& text) {
+    std::string clean = text;
+    std::replace_if(
+        clean.begin(), clean.end(), [](char c) { return c == '\0' || c == '\x14' || c == '\x15'; },
+        ' ');
+    return clean;
+}
+
+void AppendSample(std::string& out, int value) {
+    const auto sample = static_cast<std::uint16_t>(static_cast<std::int16_t>(value));
+    out += static_cast<char>(sample & 0xFF);
+    out += static_cast<char>(sample >> 8);
+}
+
+bool WriteAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+bool WriteRecordCount(int fd, std::uint64_t records) {
+    std::string field;
+    Field(field, std::to_string(records), kRecordCountWidth);
+    return ::pwrite(fd, field.data(), field.size(), kRecordCountOffset) ==
+           static_cast<ssize_t>(field.size());
+}
+
+std::size_t HeaderSize() {
+    return kFixedHeaderSize + kEdfSignals * kSignalHeaderSize;
 }
 } // namespace
 
-void SignalRecording::AddFrame(const FrameRow& row) {
-    if (!m_firstArrival) {
-        m_firstArrival = row.time;
-    } else if (m_measuredRate == 0) {
-        if (row.time - *m_firstArrival > kRateWindow) {
-            m_measuredRate = FrameRate();
-        } else if (row.time > *m_firstArrival) {
-            ++m_framesAfterFirst;
-            m_lastArrival = row.time;
-        }
+SignalRecording::SignalRecording(std::filesystem::path path,
+                                 std::chrono::system_clock::time_point start)
+    : m_path(std::move(path)), m_start(start) {
+    const auto whole =
+        std::chrono::system_clock::from_time_t(std::chrono::system_clock::to_time_t(m_start));
+    m_subsecond = std::chrono::duration_cast<microseconds>(m_start - whole).count() /
+                  kMicrosecondsPerOnsetUnit;
+}
+
+SignalRecording::~SignalRecording() {
+    if (m_fd >= 0) {
+        ::close(m_fd);
     }
+}
+
+void SignalRecording::AddFrame(const FrameRow& row) {
+    m_estimate.Add(row.time);
     // A frame without a wave sample leaves the wave at its previous height.
     if (row.pleth) {
         m_lastPleth = static_cast<std::int16_t>(std::min<std::uint32_t>(
@@ -101,127 +134,282 @@ void SignalRecording::AddFrame(const FrameRow& row) {
     }
     m_pleth.push_back(m_lastPleth);
     if (row.beat) {
-        m_beatFrames.push_back(row.frame);
+        AddEvent(RecordEvent{row.time, kBeatText, row.frame});
     }
 }
 
 void SignalRecording::AddSecond(const TrendSecond& second) {
-    m_seconds.push_back(second);
+    if (second.second < m_records) {
+        return; // its record is written already
+    }
+    const std::uint64_t index = second.second - m_records;
+    if (index >= m_seconds.size()) {
+        m_seconds.resize(index + 1);
+    }
+    m_seconds[index] = second;
 }
 
 void SignalRecording::AddEvent(const RecordEvent& event) {
-    m_events.push_back(event);
+    if (event.frame && !m_rate) {
+        m_unplaced.push_back(event);
+    } else {
+        Place(event);
+    }
 }
 
-int SignalRecording::FrameRate() const {
-    if (m_measuredRate != 0) {
-        return m_measuredRate;
-    }
-    if (!m_firstArrival || m_lastArrival <= *m_firstArrival) {
-        // All frames came in one read: nothing to measure by.
-        return static_cast<int>(std::clamp<std::size_t>(m_pleth.size(), 1, kMaximumRate));
-    }
-    const double seconds = std::chrono::duration<double>(m_lastArrival - *m_firstArrival).count();
-    const auto rate = std::lround(static_cast<double>(m_framesAfterFirst) / seconds);
-    return static_cast<int>(std::clamp<long>(rate, 1, kMaximumRate));
+void SignalRecording::Place(const RecordEvent& event) {
+    const std::int64_t onset = event.frame ? (m_lead + static_cast<std::int64_t>(*event.frame)) *
+                                                 kOnsetUnitsPerSecond / *m_rate
+                                           : event.time.count() / kMicrosecondsPerOnsetUnit;
+    m_annotations.push_back({m_subsecond + onset, AnnotationText(event.text)});
 }
 
-bool SignalRecording::Write(const std::string& path, std::string& error) const {
-    const int rate = FrameRate();
-    const std::size_t pleth = m_pleth.size();
-    const std::size_t records = std::max<std::size_t>(
-        {1, m_seconds.size(),
-         (pleth + static_cast<std::size_t>(rate) - 1) / static_cast<std::size_t>(rate)});
+void SignalRecording::Settle(int rate) {
+    m_rate = rate;
+    // Frame 0 came some frames before the first read that held it; the wave starts at its time.
+    const auto firstArrival = static_cast<double>(m_estimate.FirstArrival().count()) / 1e6;
+    m_lead =
+        std::max<std::int64_t>(0, std::llround(firstArrival * rate) -
+                                      static_cast<std::int64_t>(m_estimate.FirstReadFrames()) + 1);
+    m_pleth.insert(m_pleth.begin(), static_cast<std::size_t>(m_lead),
+                   kSignals[kPleth].digitalMinimum);
+    for (const RecordEvent& event : m_unplaced) {
+        Place(event);
+    }
+    m_unplaced.clear();
+}
 
-    std::vector<Annotation> annotations;
-    for (const std::uint64_t frame : m_beatFrames) {
-        annotations.push_back(
-            {static_cast<std::int64_t>(frame) * kOnsetUnitsPerSecond / rate, kBeatText});
-    }
-    for (const RecordEvent& event : m_events) {
-        const std::int64_t onset =
-            event.frame ? static_cast<std::int64_t>(*event.frame) * kOnsetUnitsPerSecond / rate
-                        : event.time.count() / kMicrosecondsPerOnsetUnit;
-        annotations.push_back({onset, event.text});
-    }
-    std::stable_sort(annotations.begin(), annotations.end(),
-                     [](const Annotation& a, const Annotation& b) { return a.onset < b.onset; });
-    // Each annotation signal holds one annotation per data record.
-    const std::size_t perRecord = (annotations.size() + records - 1) / records;
-    const int annotationSignals =
-        static_cast<int>(std::clamp<std::size_t>(perRecord, 1, kMaximumAnnotationSignals));
-    const std::size_t room = records * static_cast<std::size_t>(annotationSignals);
+std::size_t SignalRecording::RecordSize() const {
+    return (static_cast<std::size_t>(*m_rate) + kSignals.size() - 1) * 2 + kAnnotationBytes;
+}
 
-    EdfHandle edf(edfopen_file_writeonly(path.c_str(), EDFLIB_FILETYPE_EDFPLUS, kSignals.size()));
-    if (edf.Get() < 0) {
-        error = OpenError(edf.Get());
-        return false;
+bool SignalRecording::Fail(const std::string& reason) {
+    if (m_error.empty()) {
+        m_error = reason;
     }
-    const int handle = edf.Get();
-    bool ok = true;
-    for (std::size_t index = 0; index < kSignals.size(); ++index) {
-        const SignalDefinition& definition = kSignals[index];
-        const int signal = static_cast<int>(index);
-        ok = ok && edf_set_samplefrequency(handle, signal, index == kPleth ? rate : 1) == 0 &&
-             edf_set_label(handle, signal, definition.label) == 0 &&
-             edf_set_physical_dimension(handle, signal, definition.dimension) == 0 &&
-             edf_set_digital_minimum(handle, signal, definition.digitalMinimum) == 0 &&
-             edf_set_digital_maximum(handle, signal, definition.digitalMaximum) == 0 &&
-             edf_set_physical_minimum(handle, signal, definition.physicalMinimum) == 0 &&
-             edf_set_physical_maximum(handle, signal, definition.physicalMaximum) == 0;
+    if (m_fd >= 0) {
+        // Whatever part of a record went out is dropped: the file ends with whole records.
+        if (::ftruncate(m_fd, static_cast<off_t>(HeaderSize() + m_records * RecordSize())) == 0) {
+            WriteRecordCount(m_fd, m_records);
+        }
+    }
+    return false;
+}
+
+bool SignalRecording::Open() {
+    m_fd = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (m_fd < 0) {
+        return Fail(ErrorText(errno));
     }
     const std::time_t startSeconds = std::chrono::system_clock::to_time_t(m_start);
     std::tm local{};
     localtime_r(&startSeconds, &local);
-    const auto subsecond = std::chrono::duration_cast<microseconds>(
-        m_start - std::chrono::system_clock::from_time_t(startSeconds));
-    ok = ok &&
-         edf_set_startdatetime(handle, local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-                               local.tm_hour, local.tm_min, local.tm_sec) == 0 &&
-         edf_set_subsecond_starttime(
-             handle, static_cast<int>(subsecond.count() / kMicrosecondsPerOnsetUnit *
-                                      kSubsecondUnitsPerOnsetUnit)) == 0 &&
-         edf_set_equipment(handle, "orteva-dazi") == 0 &&
-         edf_set_number_of_annotation_signals(handle, annotationSignals) == 0;
-    if (!ok) {
-        error = "the signal table was refused";
-        return false;
-    }
+    char date[16];
+    char time[16];
+    char startdate[32];
+    std::strftime(date, sizeof date, "%d.%m.%y", &local);
+    std::strftime(time, sizeof time, "%H.%M.%S", &local);
+    static constexpr std::array<const char*, 12> kMonths{"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                                                         "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+    std::snprintf(startdate, sizeof startdate, "%02d-%s-%04d", local.tm_mday,
+                  kMonths[static_cast<std::size_t>(local.tm_mon)], local.tm_year + 1900);
 
-    std::vector<int> samples(static_cast<std::size_t>(rate));
-    for (std::size_t record = 0; record < records && ok; ++record) {
-        for (std::size_t sample = 0; sample < samples.size(); ++sample) {
-            const std::size_t frame = record * samples.size() + sample;
-            samples[sample] = frame < pleth ? m_pleth[frame] : kSignals[kPleth].digitalMinimum;
+    std::string header;
+    Field(header, "0", 8);
+    Field(header, "X X X X", 80);
+    Field(header, std::string("Startdate ") + startdate + " X X orteva-dazi", 80);
+    Field(header, date, 8);
+    Field(header, time, 8);
+    Field(header, std::to_string(HeaderSize()), 8);
+    Field(header, "EDF+C", 44);
+    Field(header, "-1", kRecordCountWidth); // not known while recording
+    Field(header, "1", 8);
+    Field(header, std::to_string(kEdfSignals), 4);
+    const auto each = [&](auto&& field, std::size_t width, const std::string& annotation) {
+        for (const SignalDefinition& definition : kSignals) {
+            Field(header, field(definition), width);
         }
-        ok = edfwrite_digital_samples(handle, samples.data()) == 0;
-        const TrendSecond second = record < m_seconds.size() ? m_seconds[record] : TrendSecond{};
-        std::array<int, 3> values{Reading(second.spo2, kSignals[kSpo2]),
-                                  Reading(second.pulse, kSignals[kPulse]),
-                                  Reading(second.pi, kSignals[kPi])};
-        for (int& value : values) {
-            ok = ok && edfwrite_digital_samples(handle, &value) == 0;
-        }
+        Field(header, annotation, width);
+    };
+    each([](const SignalDefinition& d) { return std::string(d.label); }, 16, kAnnotationLabel);
+    each([](const SignalDefinition&) { return std::string(); }, 80, "");
+    each([](const SignalDefinition& d) { return std::string(d.dimension); }, 8, "");
+    each([](const SignalDefinition& d) { return Number(d.physicalMinimum); }, 8, "-1");
+    each([](const SignalDefinition& d) { return Number(d.physicalMaximum); }, 8, "1");
+    each([](const SignalDefinition& d) { return std::to_string(d.digitalMinimum); }, 8, "-32768");
+    each([](const SignalDefinition& d) { return std::to_string(d.digitalMaximum); }, 8, "32767");
+    each([](const SignalDefinition&) { return std::string(); }, 80, "");
+    each(
+        [this](const SignalDefinition& d) {
+            return std::to_string(&d == &kSignals[kPleth] ? *m_rate : 1);
+        },
+        kSamplesFieldWidth, std::to_string(kAnnotationBytes / 2));
+    each([](const SignalDefinition&) { return std::string(); }, 32, "");
+    if (!WriteAll(m_fd, header.data(), header.size())) {
+        // A file without its whole header is no signal file: it goes (it was made here).
+        const int error = errno;
+        ::close(m_fd);
+        m_fd = -1;
+        ::unlink(m_path.c_str());
+        return Fail(ErrorText(error));
     }
-    for (std::size_t index = 0; index < annotations.size() && index < room && ok; ++index) {
-        ok = edfwrite_annotation_utf8(handle, annotations[index].onset, -1,
-                                      annotations[index].text.c_str()) == 0;
-    }
-    if (!ok) {
-        error = "write failed";
+    return true;
+}
+
+bool SignalRecording::WriteRecord() {
+    if (m_fd < 0 && !Open()) {
         return false;
     }
-    if (!edf.Close() || !WrittenWhole(path, records, std::min(annotations.size(), room))) {
-        // The library's buffered writes do not report a full disk; reading back does.
-        error = "the file was not written whole (is the disk full?)";
+    const auto rate = static_cast<std::size_t>(*m_rate);
+    std::string record;
+    record.reserve(RecordSize());
+    for (std::size_t sample = 0; sample < rate; ++sample) {
+        int value = kSignals[kPleth].digitalMinimum;
+        if (!m_pleth.empty()) {
+            value = m_pleth.front();
+            m_pleth.pop_front();
+        }
+        AppendSample(record, value);
+    }
+    TrendSecond second;
+    if (!m_seconds.empty()) {
+        second = m_seconds.front();
+        m_seconds.pop_front();
+    }
+    AppendSample(record, Reading(second.spo2, kSignals[kSpo2]));
+    AppendSample(record, Reading(second.pulse, kSignals[kPulse]));
+    AppendSample(record, Reading(second.pi, kSignals[kPi]));
+
+    const std::int64_t begin =
+        m_subsecond + static_cast<std::int64_t>(m_records) * kOnsetUnitsPerSecond;
+    std::string annotations = Onset(begin) + "\x14\x14";
+    annotations += '\0';
+    std::stable_sort(m_annotations.begin(), m_annotations.end(),
+                     [](const Annotation& a, const Annotation& b) { return a.onset < b.onset; });
+    std::size_t taken = 0;
+    for (; taken < m_annotations.size(); ++taken) {
+        const Annotation& annotation = m_annotations[taken];
+        if (annotation.onset >= begin + kOnsetUnitsPerSecond) {
+            break; // due in a later record
+        }
+        std::string entry =
+            Onset(std::max<std::int64_t>(annotation.onset, 0)) + "\x14" + annotation.text + "\x14";
+        entry += '\0';
+        if (annotations.size() + entry.size() > kAnnotationBytes) {
+            break; // the next record takes it
+        }
+        annotations += entry;
+    }
+    m_annotations.erase(m_annotations.begin(), m_annotations.begin() + static_cast<long>(taken));
+    annotations.resize(kAnnotationBytes, '\0');
+    record += annotations;
+    if (!WriteAll(m_fd, record.data(), record.size())) {
+        return Fail(ErrorText(errno));
+    }
+    ++m_records;
+    return true;
+}
+
+bool SignalRecording::WriteComplete() {
+    if (!m_error.empty() || m_finished) {
+        return m_error.empty();
+    }
+    if (!m_rate) {
+        if (!m_estimate.Settled()) {
+            return true;
+        }
+        Settle(*m_estimate.Settled());
+    }
+    while (m_pleth.size() >= static_cast<std::size_t>(*m_rate) && !m_seconds.empty()) {
+        if (!WriteRecord()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool SignalRecording::Finish() {
+    if (m_finished) {
+        return m_error.empty();
+    }
+    m_finished = true;
+    if (!m_error.empty()) {
         return false;
     }
-    if (annotations.size() > room) {
-        error = std::to_string(annotations.size() - room) + " of " +
-                std::to_string(annotations.size()) + " annotations did not fit";
+    if (!m_rate) {
+        Settle(m_estimate.Best());
+    }
+    while (m_records == 0 || !m_pleth.empty() || !m_seconds.empty() || !m_annotations.empty()) {
+        if (!WriteRecord()) {
+            return false;
+        }
+    }
+    if (!WriteRecordCount(m_fd, m_records)) {
+        return Fail(ErrorText(errno));
+    }
+    const int fd = m_fd;
+    m_fd = -1;
+    if (::close(fd) != 0) {
+        m_error = ErrorText(errno);
         return false;
     }
     return true;
+}
+
+std::optional<std::uint64_t> RepairSignalFile(const std::filesystem::path& path,
+                                              std::string& error) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) {
+        error = ErrorText(errno);
+        return std::nullopt;
+    }
+    const auto fail = [&](std::string reason) -> std::optional<std::uint64_t> {
+        error = std::move(reason);
+        ::close(fd);
+        return std::nullopt;
+    };
+    std::string fixed(kFixedHeaderSize, '\0');
+    struct stat status {};
+    if (::pread(fd, fixed.data(), fixed.size(), 0) != static_cast<ssize_t>(fixed.size()) ||
+        ::fstat(fd, &status) != 0 || fixed.compare(0, 8, "0       ") != 0) {
+        return fail("not an EDF file");
+    }
+    const std::size_t signals =
+        std::strtoul(fixed.substr(kSignalCountOffset, 4).c_str(), nullptr, 10);
+    const std::size_t headerSize =
+        std::strtoul(fixed.substr(kHeaderBytesOffset, 8).c_str(), nullptr, 10);
+    if (signals == 0 || headerSize != kFixedHeaderSize + signals * kSignalHeaderSize ||
+        static_cast<std::size_t>(status.st_size) < headerSize) {
+        return fail("not an EDF file");
+    }
+    std::string samplesFields(signals * kSamplesFieldWidth, '\0');
+    const auto samplesOffset =
+        static_cast<off_t>(kFixedHeaderSize + signals * kFieldsBeforeSamples);
+    if (::pread(fd, samplesFields.data(), samplesFields.size(), samplesOffset) !=
+        static_cast<ssize_t>(samplesFields.size())) {
+        return fail("not an EDF file");
+    }
+    std::size_t recordSize = 0;
+    for (std::size_t signal = 0; signal < signals; ++signal) {
+        recordSize +=
+            2 * std::strtoul(
+                    samplesFields.substr(signal * kSamplesFieldWidth, kSamplesFieldWidth).c_str(),
+                    nullptr, 10);
+    }
+    if (recordSize == 0) {
+        return fail("not an EDF file");
+    }
+    const std::uint64_t records =
+        (static_cast<std::size_t>(status.st_size) - headerSize) / recordSize;
+    if (::ftruncate(fd, static_cast<off_t>(headerSize + records * recordSize)) != 0 ||
+        !WriteRecordCount(fd, records)) {
+        return fail(ErrorText(errno));
+    }
+    if (::close(fd) != 0) {
+        error = ErrorText(errno);
+        return std::nullopt;
+    }
+    return records;
 }
 
 } // namespace edf

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "record/FrameRateEstimate.h"
 #include "record/FrameRow.h"
 #include "record/RecordItems.h"
 #include "trends/TrendSecond.h"
@@ -7,23 +8,28 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
-// signals.edf: EDF+ with 1-second data records.
+// signals.edf: EDF+ with 1-second data records, written record by record as the recording goes.
 //
 // Signals (digital value = physical value, PI in tenths):
 //   Pleth  wave sample, 0..9999, at the module's frame rate; -1 where no frame is
 //   SpO2   %, 1 Hz; -1: no valid reading in that second
 //   Pulse  bpm, 1 Hz; -1: no valid reading in that second
 //   PI     %, 1 Hz, one decimal; -1.0: no valid reading in that second
-// The frame rate is measured on the first two seconds of frames, in whole Hz. Pleth samples
-// are placed by frame count (frame n is sample n), and so are the annotations of frames (beats,
-// status changes); other annotations (link, commands) sit at their time.
+// The frame rate is the module's, in whole frames a second (see FrameRateEstimate); until it is
+// settled the frames wait in memory. Pleth samples are placed by frame count from the first
+// frame's time (frame n is n samples after frame 0), and so are the annotations of frames (beats,
+// status changes); other annotations (link, commands, trend events) sit at their time.
 //
-// The data is gathered in memory while the connection runs and the file is written whole when
-// it ends: only then is the number of annotations known, and EDF+ needs room for every
-// annotation before the first data record is written.
+// The file is created with its data record count unknown (-1, as EDF allows while recording)
+// and each record is written whole, with the annotations due by its end, as soon as its wave
+// samples and its second have come; finishing writes the count. Each record has room for
+// kAnnotationBytes of annotations; what does not fit moves to the next record, keeping its time.
 namespace edf {
 
 struct SignalDefinition {
@@ -47,34 +53,71 @@ inline constexpr std::array<SignalDefinition, 4> kSignals{{
 }};
 
 inline constexpr char kBeatText[] = "Beat";
+// Annotation room of each data record: the time-keeping entry, a second's beats at the fastest
+// pulse and about eight events of 40 characters.
+inline constexpr std::size_t kAnnotationBytes = 512;
 
 class SignalRecording {
 public:
-    explicit SignalRecording(std::chrono::system_clock::time_point start) : m_start(start) {}
+    // The file is made at `path` (never replacing one) when the first record is written.
+    SignalRecording(std::filesystem::path path, std::chrono::system_clock::time_point start);
+    ~SignalRecording();
+    SignalRecording(const SignalRecording&) = delete;
+    SignalRecording& operator=(const SignalRecording&) = delete;
 
     void AddFrame(const FrameRow& row);
     void AddSecond(const TrendSecond& second);
     void AddEvent(const RecordEvent& event);
 
-    // The pleth rate, whole Hz: measured, or estimated from what came if the recording ended
-    // before two seconds of frames.
-    int FrameRate() const;
+    // Writes the records that are complete; false once a write has failed.
+    bool WriteComplete();
+    // Writes the rest (the last record padded with -1), the record count, and closes the file.
+    // After a failed write the file keeps the whole records written before it. False when the
+    // file is not whole.
+    bool Finish();
+    // Why the file is not whole.
+    const std::string& Error() const { return m_error; }
+    // The open file, or -1.
+    int Descriptor() const { return m_fd; }
 
-    // Writes the file; false with the reason when it could not be written whole.
-    bool Write(const std::string& path, std::string& error) const;
+    // The pleth rate, whole Hz: settled, or the best the frames so far give.
+    int FrameRate() const { return m_rate ? *m_rate : m_estimate.Best(); }
 
 private:
-    std::chrono::system_clock::time_point m_start;
-    std::vector<std::int16_t> m_pleth;
-    std::vector<std::uint64_t> m_beatFrames;
-    std::vector<TrendSecond> m_seconds;
-    std::vector<RecordEvent> m_events;
+    struct Annotation {
+        std::int64_t onset = 0; // 100-microsecond units since the start's whole second
+        std::string text;
+    };
+
+    void Settle(int rate);
+    void Place(const RecordEvent& event);
+    bool Open();
+    bool WriteRecord();
+    bool Fail(const std::string& reason);
+    std::size_t RecordSize() const;
+
+    const std::filesystem::path m_path;
+    const std::chrono::system_clock::time_point m_start;
+    std::int64_t m_subsecond = 0; // the start's fraction of a second, in onset units
+
+    FrameRateEstimate m_estimate;
+    std::optional<int> m_rate;
+    std::int64_t m_lead = 0; // samples before frame 0
     std::int16_t m_lastPleth = -1;
-    // Frame rate measurement: the first batch's arrival, frames after it, the latest arrival.
-    std::optional<std::chrono::microseconds> m_firstArrival;
-    std::uint64_t m_framesAfterFirst = 0;
-    std::chrono::microseconds m_lastArrival{};
-    int m_measuredRate = 0;
+    std::deque<std::int16_t> m_pleth;      // samples not written yet
+    std::deque<TrendSecond> m_seconds;     // seconds not written yet, from the next record on
+    std::vector<RecordEvent> m_unplaced;   // events of frames, until the rate is settled
+    std::vector<Annotation> m_annotations; // not written yet
+    std::uint64_t m_records = 0;           // written whole
+
+    int m_fd = -1;
+    bool m_finished = false;
+    std::string m_error;
 };
+
+// Finishes a signal file that a killed program left: drops a last record written in part and
+// writes the count of whole records. The count, or nothing with the reason.
+std::optional<std::uint64_t> RepairSignalFile(const std::filesystem::path& path,
+                                              std::string& error);
 
 } // namespace edf

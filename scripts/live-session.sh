@@ -37,19 +37,21 @@ session_start_sim() {
     SIM_PORT=$(head -n 1 "$SESSION_DIR/sim.port")
 }
 
-# Starts a virtual X server on a free display and exports DISPLAY.
+# Starts a virtual X server on a free display and exports DISPLAY; sets XVFB_PID.
 session_start_xvfb() {
     Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$SESSION_DIR/display" \
         2>"$SESSION_DIR/xvfb.log" &
     SESSION_PIDS+=($!)
     session_wait_line "$SESSION_DIR/display" 100 || { cat "$SESSION_DIR/xvfb.log" >&2; return 1; }
     export DISPLAY=":$(head -n 1 "$SESSION_DIR/display")"
+    XVFB_PID=${SESSION_PIDS[-1]}
     unset WAYLAND_DISPLAY
 }
 
-# session_start_monitor MONITOR: runs it on the simulator's port as COM1; sets MONITOR_PID.
+# session_start_monitor MONITOR [ARGS...]: runs it on the simulator's port as COM1; sets
+# MONITOR_PID.
 session_start_monitor() {
-    "$1" --device "COM1=$SIM_PORT" &
+    "$1" --device "COM1=$SIM_PORT" "${@:2}" &
     MONITOR_PID=$!
     SESSION_PIDS+=("$MONITOR_PID")
 }

@@ -1,5 +1,7 @@
 #include "settings/PublishGroup.h"
 
+#include "settings/EchoedText.h"
+
 #include <QSettings>
 
 #include <algorithm>
@@ -23,7 +25,7 @@ constexpr std::array<Field, 5> kFields{{
 }};
 
 QString Ignored(const QString& key, const char* why) {
-    return QStringLiteral("[%1] %2 ignored: %3").arg(kGroup, key, QLatin1String(why));
+    return QStringLiteral("[%1] %2 ignored: %3").arg(kGroup, Echoed(key), QLatin1String(why));
 }
 } // namespace
 

@@ -1,4 +1,5 @@
 // orteva-dazi-rec as a program, against the module simulator.
+#include "../record/SignalReader.h"
 #include "RecorderProcess.h"
 #include "SimProcess.h"
 
@@ -146,6 +147,22 @@ TEST_F(RecorderTest, AFolderThatCannotBeMadeStopsTheRecordingWithStatusOne) {
         << recorder.Stderr();
 }
 
+// A file that fails as the recording ends still reaches stderr and the exit status.
+TEST_F(RecorderTest, AFileThatCannotBeFinishedAtTheEndEndsWithStatusOneNamingIt) {
+    SimProcess sim(ORTEVA_SIM_EXECUTABLE, {});
+    const fs::path out = Folder("late");
+    Recorder recorder({"--device", sim.Path(), "--out", out});
+    ASSERT_TRUE(WaitForRows(out / "trend.csv", 2)) << recorder.Stderr();
+    std::ofstream(out / "summary.json") << "another program's";
+    recorder.Signal(SIGTERM);
+    EXPECT_EQ(recorder.Wait(), 1) << recorder.Stderr();
+    EXPECT_NE(recorder.Stderr().find("recording stopped: summary.json: " +
+                                     std::string(std::strerror(EEXIST))),
+              std::string::npos)
+        << recorder.Stderr();
+    EXPECT_EQ(ReadAll(out / "summary.json"), "another program's");
+}
+
 TEST_F(RecorderTest, AFolderHoldingAnyPartOfARecordingIsRefusedBeforeThePortOpens) {
     SimProcess sim(ORTEVA_SIM_EXECUTABLE, {});
     for (const char* part : {"signals.edf", "capture.bin", "summary.json"}) {
@@ -190,8 +207,8 @@ TEST_F(RecorderTest, AModuleThatStartsLateIsWaitedForThenWatchedAsUsual) {
     Recorder late({"--device", sim.Path(), "--out", Folder("late")});
     EXPECT_EQ(late.Wait(), 3) << late.Stderr();
     EXPECT_NE(late.Stderr().find("the link went silent"), std::string::npos) << late.Stderr();
-    EXPECT_GT(CsvRows(Recorder::ReadAll(Folder("late") / "frames.csv")).size(), 100u);
-    const auto events = CsvRows(Recorder::ReadAll(Folder("late") / "events.csv"));
+    EXPECT_GT(CsvRows(ReadAll(Folder("late") / "frames.csv")).size(), 100u);
+    const auto events = CsvRows(ReadAll(Folder("late") / "events.csv"));
     ASSERT_EQ(events.size(), 3u) << "the wait for the first frame is no lost link";
     EXPECT_GT(std::stod(events[1][0]), 1.5) << "lost after the frames, not while waiting for them";
 }
@@ -220,12 +237,16 @@ TEST_F(RecorderTest, WithReconnectAReplugOpensTheDeviceAgainAndSetsItUpAnew) {
     EXPECT_EQ(recorder.Wait(), 0) << recorder.Stderr();
 }
 
-TEST_F(RecorderTest, AKilledRecorderLeavesCsvFilesUpToTheLastSecond) {
+std::size_t SecondsIn(const QJsonObject& signalFile) {
+    return static_cast<std::size_t>(signalFile["signals"]["SpO2"]["values"].toArray().size());
+}
+
+TEST_F(RecorderTest, AKilledRecorderLeavesEveryFileWholeUpToTheLastSecondOnceRepaired) {
     SimProcess sim(ORTEVA_SIM_EXECUTABLE, {});
     const fs::path out = Folder("killed");
     Recorder recorder({"--device", sim.Path(), "--out", out});
     const auto started = Clock::now();
-    ASSERT_TRUE(WaitForRows(out / "trend.csv", 3)) << recorder.Stderr();
+    ASSERT_TRUE(WaitForRows(out / "trend.csv", 7)) << recorder.Stderr();
     recorder.Signal(SIGKILL);
     recorder.Wait();
     const double ran = std::chrono::duration<double>(Clock::now() - started).count();
@@ -239,9 +260,39 @@ TEST_F(RecorderTest, AKilledRecorderLeavesCsvFilesUpToTheLastSecond) {
     }
     // Rows reach the file at least once a second; the margin covers a busy machine.
     EXPECT_GT(std::stod(rows.back()[1]), ran - 3.0);
-    for (const auto& row : CsvRows(ReadAll(out / "trend.csv"))) {
+    const auto trendRows = CsvRows(ReadAll(out / "trend.csv"));
+    for (const auto& row : trendRows) {
         ASSERT_EQ(row.size(), 5u);
     }
+    // The signal file went out record by record; the repair states their count.
+    EXPECT_FALSE(fs::exists(out / "summary.json"));
+    Recorder repair({"--repair", out});
+    ASSERT_EQ(repair.Wait(), 0) << repair.Stderr();
+    EXPECT_NE(repair.Stdout().find((out / "signals.edf").string() + ": "), std::string::npos)
+        << repair.Stdout();
+    const QJsonObject signalFile = ReadWithMne(out / "signals.edf");
+    ASSERT_FALSE(signalFile.isEmpty()) << "MNE could not read the file";
+    EXPECT_EQ(signalFile["signals"]["Pleth"]["rate"].toDouble(), 100.0);
+    // Every second of trend.csv but the last, which may not have had all its frames yet.
+    EXPECT_GE(SecondsIn(signalFile) + 2, trendRows.size() - 1);
+    EXPECT_NE(ReadAll(out / "summary.json").find("\"spo2_min\": 98"), std::string::npos);
+
+    // Without the signal file and the summary, both come back from the capture.
+    fs::remove(out / "signals.edf");
+    fs::remove(out / "summary.json");
+    Recorder rebuild({"--repair", out});
+    ASSERT_EQ(rebuild.Wait(), 0) << rebuild.Stderr();
+    EXPECT_NE(rebuild.Stdout().find((out / "signals.edf").string() + ": rebuilt from capture.bin"),
+              std::string::npos)
+        << rebuild.Stdout();
+    const QJsonObject rebuilt = ReadWithMne(out / "signals.edf");
+    EXPECT_EQ(rebuilt["signals"]["Pleth"]["rate"].toDouble(), 100.0);
+    EXPECT_GE(SecondsIn(rebuilt) + 1, trendRows.size() - 1);
+    EXPECT_NE(ReadAll(out / "summary.json").find("\"spo2_min\": 98"), std::string::npos);
+
+    Recorder nothing({"--repair", Folder("nothing")});
+    EXPECT_EQ(nothing.Wait(), 1);
+    EXPECT_NE(nothing.Stderr().find("holds no recording"), std::string::npos) << nothing.Stderr();
 }
 
 TEST_F(RecorderTest, EventsReachTheirFileWhileTheRecorderRuns) {

@@ -6,14 +6,20 @@
 
 #include <gtest/gtest.h>
 
+#include <edflib.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <iterator>
+#include <set>
 
 extern char** environ;
 
@@ -103,32 +109,103 @@ std::optional<RecordFault> RecordUntilStopped(const fs::path& folder, FaultCatch
     return fault;
 }
 
-TEST(RecordWriter, AFullDiskStopsTheRecordingAndKeepsWhatWasWritten) {
-    TempFolder temp;
-    fs::create_symlink("/dev/full", temp.Path() / kFramesFile);
-    FaultCatcher faults;
-    const auto fault = RecordUntilStopped(temp.Path(), faults);
-    ASSERT_TRUE(fault);
-    EXPECT_EQ(fault->file, kFramesFile);
-    EXPECT_EQ(fault->reason, std::strerror(ENOSPC));
-    EXPECT_EQ(faults.Count(), 1u);
-    EXPECT_EQ(Lines(ReadText(temp.Path() / kTrendFile)).front(), "time,spo2,pulse,pi,status");
-}
+// A limit on file sizes stands in for a full disk: a write past it fails, after writing what
+// fits, as on a full disk. It holds for the whole test program until restored.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_handler = std::signal(SIGXFSZ, SIG_IGN); // the write fails instead
+        rlimit limit = m_saved;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_handler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
 
-TEST(RecordWriter, AFullDiskAtTheEndIsReportedForTheSignalFile) {
+private:
+    rlimit m_saved{};
+    void (*m_handler)(int) = nullptr;
+};
+
+TEST(RecordWriter, AFullDiskStopsTheRecordingAndEveryFileKeepsWhatItHoldsWhole) {
     TempFolder temp;
-    fs::create_symlink("/dev/full", temp.Path() / kSignalsFile);
     FaultCatcher faults;
     {
+        // Room for part of the rows, and for the signal file's header and two of its records.
+        const FileSizeLimit limit(3000);
         RecordWriter writer(temp.Path(), std::chrono::system_clock::now(), faults.Handler());
         for (std::uint64_t index = 0; index < 300; ++index) {
-            ASSERT_TRUE(writer.Push(Frame(index)));
+            writer.Push(Frame(index));
         }
     }
     const auto fault = faults.First(std::chrono::seconds(0));
     ASSERT_TRUE(fault);
-    EXPECT_EQ(fault->file, kSignalsFile);
-    EXPECT_EQ(Lines(ReadText(temp.Path() / kFramesFile)).size(), 301u);
+    EXPECT_EQ(faults.Count(), 1u);
+    EXPECT_EQ(fault->file, std::string(kFramesFile) + ", " + kSignalsFile);
+    EXPECT_EQ(fault->reason, std::strerror(EFBIG));
+
+    const std::string frames = ReadText(temp.Path() / kFramesFile);
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(frames.back(), '\n') << "a row was cut";
+    const auto rows = Lines(frames);
+    EXPECT_GT(rows.size(), 10u);
+    for (std::size_t index = 1; index < rows.size(); ++index) {
+        EXPECT_EQ(rows[index] + "\n", csv::FramesRow(Frame(index - 1)));
+    }
+    // The signal file holds the records that fitted, and says how many.
+    edf_hdr_struct header{};
+    ASSERT_EQ(edfopen_file_readonly((temp.Path() / kSignalsFile).c_str(), &header,
+                                    EDFLIB_DO_NOT_READ_ANNOTATIONS),
+              0);
+    EXPECT_EQ(header.datarecords_in_file, 2);
+    edfclose_file(header.handle);
+}
+
+TEST(RecordWriter, AFolderRemovedWhileRecordingStopsTheRecordingAtTheNextFlush) {
+    TempFolder temp;
+    const fs::path folder = temp.Path() / "session";
+    FaultCatcher faults;
+    RecordWriter writer(folder, std::chrono::system_clock::now(), faults.Handler());
+    ASSERT_TRUE(writer.Push(Frame(0)));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!fs::exists(folder / kFramesFile) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(milliseconds(20));
+    }
+    fs::remove_all(folder);
+    std::uint64_t index = 1;
+    while (writer.Push(Frame(index)) && std::chrono::steady_clock::now() < deadline) {
+        ++index;
+        std::this_thread::sleep_for(milliseconds(10));
+    }
+    const auto fault = faults.First();
+    ASSERT_TRUE(fault);
+    EXPECT_EQ(fault->file, folder.string());
+    EXPECT_EQ(fault->reason, "the folder was removed while recording");
+    // Noticed within about a flush period, not at the end.
+    EXPECT_LT(index, 300u);
+}
+
+TEST(RecordWriter, AnExistingFileIsNeverReplaced) {
+    for (const char* file : {kFramesFile, kSignalsFile}) {
+        SCOPED_TRACE(file);
+        TempFolder temp;
+        std::ofstream(temp.Path() / file) << "an earlier recording's";
+        FaultCatcher faults;
+        {
+            RecordWriter writer(temp.Path(), std::chrono::system_clock::now(), faults.Handler());
+            writer.Push(Frame(0));
+        }
+        const auto fault = faults.First(std::chrono::seconds(0));
+        ASSERT_TRUE(fault);
+        EXPECT_EQ(fault->file, file);
+        EXPECT_EQ(fault->reason, std::strerror(EEXIST));
+        EXPECT_EQ(ReadText(temp.Path() / file), "an earlier recording's");
+    }
 }
 
 TEST(RecordWriter, AFolderThatCannotBeMadeStopsTheRecording) {
@@ -190,20 +267,52 @@ TEST(RecordWriter, AnUnwritableFolderStopsTheRecording) {
     FaultCatcher faults;
     const auto fault = RecordUntilStopped(folder, faults);
     ASSERT_TRUE(fault);
-    EXPECT_EQ(fault->file, kFramesFile);
+    // Every file the recording could not make.
+    EXPECT_EQ(fault->file, std::string(kFramesFile) + ", " + kTrendFile + ", " + kCaptureFile +
+                               ", " + kEventsFile + ", " + kSignalsFile);
     EXPECT_EQ(fault->reason, std::strerror(EACCES));
+}
+
+// Holds a thread inside a signal handler until released: a disk that stalls its writer.
+int g_entered[2];
+int g_release[2];
+void HoldThread(int) {
+    char byte = 0;
+    [[maybe_unused]] const ssize_t told = ::write(g_entered[1], "h", 1);
+    [[maybe_unused]] const ssize_t released = ::read(g_release[0], &byte, 1);
+}
+
+std::set<std::string> Threads() {
+    std::set<std::string> threads;
+    for (const auto& entry : fs::directory_iterator("/proc/self/task")) {
+        threads.insert(entry.path().filename().string());
+    }
+    return threads;
 }
 
 TEST(RecordWriter, AStalledDiskFillsTheQueueAndStopsTheRecordingWithoutBlocking) {
     TempFolder temp;
-    // A pipe nobody reads stands in for a disk that stalls: opening it blocks the writer.
-    const fs::path fifo = temp.Path() / kFramesFile;
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(::pipe2(g_entered, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(g_release, O_CLOEXEC), 0);
+    struct sigaction hold {};
+    hold.sa_handler = HoldThread;
+    struct sigaction saved {};
+    ASSERT_EQ(::sigaction(SIGUSR1, &hold, &saved), 0);
     FaultCatcher faults;
     constexpr std::size_t kCapacity = 8;
     {
+        const auto before = Threads();
         RecordWriter writer(temp.Path(), std::chrono::system_clock::now(), faults.Handler(),
                             kCapacity);
+        std::vector<std::string> started;
+        std::ranges::set_difference(Threads(), before, std::back_inserter(started));
+        ASSERT_EQ(started.size(), 1u);
+        // Once the writer waits for records, the disk stalls.
+        std::this_thread::sleep_for(milliseconds(100));
+        ASSERT_EQ(::syscall(SYS_tgkill, ::getpid(), std::stoi(started.front()), SIGUSR1), 0);
+        char byte = 0;
+        ASSERT_EQ(::read(g_entered[0], &byte, 1), 1);
+
         std::size_t accepted = 0;
         while (writer.Push(Frame(accepted)) && accepted <= kCapacity) {
             ++accepted;
@@ -215,17 +324,16 @@ TEST(RecordWriter, AStalledDiskFillsTheQueueAndStopsTheRecordingWithoutBlocking)
         EXPECT_NE(fault->reason.find("does not keep up"), std::string::npos) << fault->reason;
 
         // The disk comes back: the writer ends without writing more rows.
-        const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        ASSERT_GE(reader, 0);
+        ASSERT_EQ(::write(g_release[1], "r", 1), 1);
         writer.Finish();
         writer.Wait();
-        std::string header(256, '\0');
-        const ssize_t got = ::read(reader, header.data(), header.size());
-        ::close(reader);
-        EXPECT_EQ(std::string(header.data(), static_cast<std::size_t>(std::max<ssize_t>(got, 0))),
-                  csv::FramesHeader());
     }
+    EXPECT_EQ(ReadText(temp.Path() / kFramesFile), csv::FramesHeader());
     EXPECT_EQ(faults.Count(), 1u);
+    ::sigaction(SIGUSR1, &saved, nullptr);
+    for (const int fd : {g_entered[0], g_entered[1], g_release[0], g_release[1]}) {
+        ::close(fd);
+    }
 }
 
 } // namespace

@@ -11,8 +11,7 @@ namespace rec {
 const char* const kRecUsageLine =
     "usage: orteva-dazi-rec --device PATH [--out DIR] [--csv -] [--duration S] "
     "[--avg 2|4|8|16] [--gain auto|manual] [--wait-first S] [--reconnect] [--publish URL "
-    "[--password-file F] "
-    "[--station NAME] [--module NAME] [--ca-file F]]";
+    "[--password-file F] [--station NAME] [--module NAME] [--ca-file F]] | --repair DIR";
 
 const char* const kRecUsage =
     "Records the sensor module without a window: frames.csv, trend.csv, signals.edf and\n"
@@ -33,6 +32,9 @@ const char* const kRecUsage =
     "  --station NAME     the station's topic level (default: the host name)\n"
     "  --module NAME      the module's topic level (default: the port's name)\n"
     "  --ca-file F        check the broker's certificate against F, not the system's\n"
+    "  --repair DIR       finish the recording in DIR that a killed program left: the\n"
+    "                     signal file's record count, and the signal file and summary.json\n"
+    "                     rebuilt from capture.bin where they are missing\n"
     "  --help             show this text\n"
     "  --version          show the version\n"
     "Ends cleanly on Ctrl+C (SIGINT) and SIGTERM. Exit status: 0 done, 1 the port or the\n"
@@ -90,6 +92,11 @@ std::optional<RecOptions> ParseRecOptions(std::span<const std::string_view> argu
              options.manualGain = value == "manual";
              return value == "auto" || value == "manual";
          }},
+        {"--repair",
+         [&](std::string_view value) {
+             options.repair = value;
+             return !value.empty();
+         }},
     };
     for (args::Option& option : publish::PublishArguments(options.publish)) {
         valued.push_back(std::move(option));
@@ -102,7 +109,7 @@ std::optional<RecOptions> ParseRecOptions(std::span<const std::string_view> argu
                              valued, error)) {
         return std::nullopt;
     }
-    if (!options.help && !options.version && options.device.empty()) {
+    if (!options.help && !options.version && options.repair.empty() && options.device.empty()) {
         error = "--device is required";
         return std::nullopt;
     }

@@ -23,6 +23,7 @@ struct RecOptions {
     // How long the module may take to send its first frame before the link counts as silent.
     std::chrono::milliseconds waitFirst{5000};
     publish::PublishRequest publish;
+    std::string repair; // a killed recording's folder to finish, instead of recording
     bool help = false;
     bool version = false;
 };

@@ -143,6 +143,8 @@ void Recorder::Stop(int exitCode) {
         m_connection.Close();
         m_session->Summary(m_trends.Statistics());
         m_session.reset(); // finishes every file
+        // What failed in finishing them is told now: the event loop is ending.
+        m_faults.Tell();
         // stdout may hold the trend rows (--csv -).
         std::fputs(SummaryJson(m_trends.Statistics()).toJson().constData(), stderr);
     }
@@ -153,7 +155,7 @@ void Recorder::Stop(int exitCode) {
                      static_cast<unsigned long long>(m_publisher->MessagesDropped()));
     }
     StopPublishing();
-    QCoreApplication::exit(exitCode);
+    QCoreApplication::exit(m_filesFailed ? kFailed : exitCode);
 }
 
 void Recorder::OnPublishState(publish::Publisher::State state, const std::string& text) {
@@ -168,6 +170,7 @@ void Recorder::OnPublishState(publish::Publisher::State state, const std::string
 void Recorder::OnFault(const RecordFault& fault) {
     std::fprintf(stderr, "%s: recording stopped: %s: %s\n", kProgram, fault.file.c_str(),
                  fault.reason.c_str());
+    m_filesFailed = true;
     if (m_session) {
         Stop(kFailed);
     }

@@ -54,6 +54,7 @@ private:
     // The writer's thread may report: the event thread acts on it.
     FaultHandOver m_faults{[this](std::uint64_t, const RecordFault& fault) { OnFault(fault); }};
     std::unique_ptr<RecordSession> m_session;
+    bool m_filesFailed = false;
     std::unique_ptr<publish::Publisher> m_publisher;
     QTimer m_duration;
 };

@@ -1,5 +1,6 @@
 // orteva-dazi-rec: records the sensor module without a window.
 #include "args/Refusal.h"
+#include "record/RecordRepair.h"
 #include "settings/Settings.h"
 #include "tools/common/StopSignals.h"
 #include "tools/rec/Recorder.h"
@@ -28,6 +29,17 @@ int main(int argc, char* argv[]) {
     if (options->version) {
         std::printf("orteva-dazi-rec %s\n", kOrtevaVersion);
         return 0;
+    }
+    if (!options->repair.empty()) {
+        const RepairResult repaired =
+            RepairRecording(options->repair, LoadSettings(SettingsFilePath()).settings.alarms);
+        for (const std::string& line : repaired.done) {
+            std::printf("%s\n", line.c_str());
+        }
+        for (const std::string& line : repaired.problems) {
+            std::fprintf(stderr, "orteva-dazi-rec: %s\n", line.c_str());
+        }
+        return repaired.problems.empty() ? 0 : Recorder::kFailed;
     }
     auto publishing = rec::PublishOptions(*options, error);
     if (!error.empty()) {

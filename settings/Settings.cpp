@@ -79,6 +79,9 @@ LoadedSettings LoadSettings(const QString& path) {
     for (const QString& problem : ReadAlarms(file, loaded.settings.alarms)) {
         loaded.problems << Problem(file.fileName(), problem);
     }
+    for (const QString& problem : ReadBoard(file, loaded.settings.board)) {
+        loaded.problems << Problem(file.fileName(), problem);
+    }
     return loaded;
 }
 

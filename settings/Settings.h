@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devices/PortMap.h"
+#include "settings/BoardGroup.h"
 #include "trends/AlarmSettings.h"
 
 #include <QString>
@@ -16,6 +17,7 @@ struct Settings {
     NamedPaths ports;      // [ports] COM1.. and TELNET = absolute device paths
     bool reconnect = true; // [connection] reconnect
     AlarmSettings alarms;  // [alarms] the trends' limits and delays
+    BoardSettings board;   // [board] the station board's broker, read only
 };
 
 // $XDG_CONFIG_HOME/orteva-dazi/orteva-dazi.conf, ~/.config/... when the variable is unset.

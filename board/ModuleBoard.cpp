@@ -1,5 +1,7 @@
 #include "board/ModuleBoard.h"
 
+#include "trends/Alarm.h"
+
 #include <algorithm>
 
 namespace board {
@@ -7,6 +9,12 @@ namespace board {
 namespace {
 const QString kRaised = QStringLiteral("raise:");
 const QString kCleared = QStringLiteral("clear:");
+
+// The reading limits colour a tile; the technical alerts (finger off...) show in its status.
+bool IsLimitAlarm(const QString& name) {
+    return name == AlarmName(Alarm::Spo2Low) || name == AlarmName(Alarm::PulseLow) ||
+           name == AlarmName(Alarm::PulseHigh);
+}
 } // namespace
 
 QString EventText(const QString& kind, const QString& text) {
@@ -97,7 +105,7 @@ void ModuleBoard::ApplyPleth(Module& module, const PlethMessage& pleth) {
 }
 
 void ModuleBoard::ApplyEvent(Module& module, const EventMessage& event) {
-    if (event.kind.startsWith(kRaised)) {
+    if (event.kind.startsWith(kRaised) && IsLimitAlarm(event.kind.mid(kRaised.size()))) {
         module.alarms.insert(event.kind.mid(kRaised.size()));
     } else if (event.kind.startsWith(kCleared)) {
         module.alarms.erase(event.kind.mid(kCleared.size()));

@@ -47,6 +47,7 @@ BoardWindow::BoardWindow(std::string prefix, QWidget* parent)
     split->addWidget(m_events);
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 1);
+    split->setSizes({3000, 1000}); // shared in that ratio whatever the height
     auto* centre = new QWidget(this);
     auto* layout = new QVBoxLayout(centre);
     layout->setContentsMargins(4, 4, 4, 4);

@@ -14,7 +14,7 @@ namespace board {
 
 namespace {
 constexpr int kTileWidth = 250;
-constexpr int kTileHeight = 200;
+constexpr int kTileHeight = 216;
 constexpr int kLargePoints = 26;
 const QColor kLiveColour(0xFA, 0xFA, 0xFA);
 const QColor kGreyColour(0xB8, 0xB8, 0xB8);

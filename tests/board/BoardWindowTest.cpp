@@ -264,8 +264,10 @@ TEST_F(BoardWindowTest, NineModulesOnThreeStations) {
                    kAlarmBannerColour;
         },
         kPatienceMs));
-    m_modules[7]->rec.Signal(SIGKILL);
     auto* died = Tile(QStringLiteral("line-3/COM2"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return died->findChild<QLabel*>("spo2")->text() != "--"; },
+                                kPatienceMs));
+    m_modules[7]->rec.Signal(SIGKILL);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return died->findChild<QLabel*>("presence")->text().startsWith("offline since "); },
         kPatienceMs));
@@ -289,7 +291,7 @@ TEST_F(BoardWindowTest, NineModulesOnThreeStations) {
     EXPECT_EQ(rowsOf()[0], rowsOf()[narrow]);
     m_window.resize(860, 1000); // three rows of three for the picture
     if (const QByteArray shot = qgetenv("ORTEVA_BOARD_SCREENSHOT"); !shot.isEmpty()) {
-        QTest::qWait(1500); // the traces sweep on
+        QTest::qWait(5000); // the traces sweep across
         EXPECT_TRUE(m_window.grab().save(QString::fromLocal8Bit(shot)));
     }
 }

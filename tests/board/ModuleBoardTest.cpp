@@ -78,6 +78,7 @@ TEST(ModuleBoardTest, AnAlarmStandsUntilItClearsOrTheModuleGoes) {
     const board::Module& a = modules.Apply(Status(kA, board::ModuleState::Online, kStart), kStart);
     modules.Apply(Event(kA, kStart + 1s, "raise:spo2-low", "SpO2 low"), kStart + 1s);
     modules.Apply(Event(kA, kStart + 2s, "raise:pulse-high"), kStart + 2s);
+    modules.Apply(Event(kA, kStart + 2s, "raise:finger-off"), kStart + 2s); // not a limit
     EXPECT_EQ(a.alarms, (std::set<QString>{"spo2-low", "pulse-high"}));
     modules.Apply(Event(kA, kStart + 3s, "clear:spo2-low"), kStart + 3s);
     EXPECT_EQ(a.alarms, (std::set<QString>{"pulse-high"}));

@@ -14,6 +14,10 @@ namespace {
 // More than a second of the fastest pleth the publishers send, with room to spare.
 constexpr qsizetype kMostPlethSamples = 4096;
 constexpr double kHighestRate = 10000.0;
+// The times a message may carry: 1970 to 2200, well within what the clock's nanoseconds hold.
+constexpr qint64 kLatestMs = 7'258'118'400'000;
+// A sequence is a whole number JSON carries exactly.
+constexpr double kLargestSequence = 9007199254740992.0; // 2^53
 
 std::optional<ModuleState> StateFromText(const QString& text) {
     if (text == QLatin1String("online")) {
@@ -84,8 +88,9 @@ std::optional<PlethMessage> Pleth(const QJsonObject& object) {
     const QJsonValue sequence = object.value(QLatin1String("sequence"));
     const QJsonValue samples = object.value(QLatin1String("samples"));
     if (!time || !rate.isDouble() || !(rate.toDouble() >= 0.0 && rate.toDouble() <= kHighestRate) ||
-        !sequence.isDouble() || sequence.toDouble() < 0 || !samples.isArray() ||
-        samples.toArray().size() > kMostPlethSamples) {
+        !sequence.isDouble() ||
+        !(sequence.toDouble() >= 0 && sequence.toDouble() <= kLargestSequence) ||
+        !samples.isArray() || samples.toArray().size() > kMostPlethSamples) {
         return std::nullopt;
     }
     PlethMessage pleth{*time, rate.toDouble(), static_cast<std::uint64_t>(sequence.toDouble()), {}};
@@ -152,10 +157,11 @@ std::optional<WallTime> ParseIsoUtc(const QString& text) {
         return std::nullopt;
     }
     const QDateTime time = QDateTime::fromString(text, Qt::ISODateWithMs);
-    if (!time.isValid()) {
+    const qint64 ms = time.isValid() ? time.toMSecsSinceEpoch() : -1;
+    if (ms < 0 || ms > kLatestMs) {
         return std::nullopt;
     }
-    return WallTime(std::chrono::milliseconds(time.toMSecsSinceEpoch()));
+    return WallTime(std::chrono::milliseconds(ms));
 }
 
 ParseResult ParseMessage(std::string_view prefix, std::string_view topic, std::string_view payload,

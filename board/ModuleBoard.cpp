@@ -119,6 +119,7 @@ void ModuleBoard::AddEvent(BoardEvent event) {
         return listed.time <= event.time;
     });
     m_events.insert(at, std::move(event));
+    ++m_eventsAdded;
     if (m_events.size() > kMostEvents) {
         m_events.pop_back();
     }

@@ -67,6 +67,8 @@ public:
     const Module* Find(const ModuleKey& key) const;
     // Newest first.
     const std::deque<BoardEvent>& Events() const { return m_events; }
+    // Every event added so far, the ones the list no longer keeps too.
+    std::uint64_t EventsAdded() const { return m_eventsAdded; }
     // Payloads skipped as malformed or oversized.
     std::uint64_t Skipped() const { return m_skipped; }
     // Plays every module's trace on by `elapsed`; the modules whose trace moved.
@@ -82,6 +84,7 @@ private:
 
     std::map<ModuleKey, Module> m_modules;
     std::deque<BoardEvent> m_events;
+    std::uint64_t m_eventsAdded = 0;
     std::uint64_t m_skipped = 0;
 };
 

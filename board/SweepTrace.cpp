@@ -11,9 +11,9 @@ constexpr double kSlowestRate = 10.0;
 } // namespace
 
 void SweepTrace::Resize(double rate) {
-    const auto slots = static_cast<std::size_t>(std::lround(rate * kSecondsShown));
-    if (slots != m_slots.size()) {
-        m_slots.assign(slots, kNoSample);
+    const auto count = static_cast<std::size_t>(std::lround(rate * kSecondsShown));
+    if (count != m_slots.size()) {
+        m_slots.assign(count, kNoSample);
         m_cursor = 0;
     }
 }

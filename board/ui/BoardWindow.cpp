@@ -78,7 +78,7 @@ BoardWindow::BoardWindow(std::string prefix, QWidget* parent)
 
 void BoardWindow::Receive(std::vector<ReceivedMessage> messages) {
     const WallTime now = Now();
-    const std::size_t events = m_board.Events().size();
+    const std::uint64_t events = m_board.EventsAdded();
     const std::size_t modules = m_board.Modules().size();
     const std::uint64_t skipped = m_board.Skipped();
     std::set<const Module*> changed;
@@ -98,8 +98,7 @@ void BoardWindow::Receive(std::vector<ReceivedMessage> messages) {
     for (const Module* module : changed) {
         ShowTile(*module, now);
     }
-    if (m_board.Events().size() != events || m_board.Modules().size() != modules ||
-        m_board.Events().size() == kMostEvents) {
+    if (m_board.EventsAdded() != events || m_board.Modules().size() != modules) {
         m_events->Refresh();
     }
     if (m_board.Skipped() != skipped) {

@@ -86,6 +86,8 @@ TEST(BoardMessageTest, TopicsOutsideTheBoardsAreNotItsAndBadPayloadsOnItsAreSkip
         {"orteva-dazi/s/m/status", R"({"state":"online","since":"yesterday"})", Parsed::Malformed},
         {"orteva-dazi/s/m/status", R"({"state":"online","since":"2026-12-16T07:13:02.120"})",
          Parsed::Malformed},
+        {"orteva-dazi/s/m/status", R"({"state":"online","since":"5166-12-16T07:13:02.120Z"})",
+         Parsed::Malformed},
         {"orteva-dazi/s/m/numerics", R"({"time":"2026-12-16T07:13:02.120Z"})", Parsed::Malformed},
         {"orteva-dazi/s/m/numerics",
          R"({"time":"2026-12-16T07:13:02.120Z","spo2":{"value":"97"},"pulse":{"value":null},)"

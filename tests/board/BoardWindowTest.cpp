@@ -79,13 +79,19 @@ protected:
         m_window.show();
     }
 
+    // The board reads before the modules start: events are not retained.
     void Start(const std::vector<ModuleSpec>& specs) {
+        ASSERT_EQ(m_subscriber->Start(), "");
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return m_window.findChild<QLabel*>("connection")->text().startsWith("reading ");
+            },
+            kPatienceMs));
         for (const ModuleSpec& spec : specs) {
             m_modules.push_back(std::make_unique<PublishedModule>(
                 m_broker, spec.station, spec.module, spec.simOptions,
                 spec.alarming ? m_alarming : m_plain));
         }
-        ASSERT_EQ(m_subscriber->Start(), "");
     }
     // The three modules of bench1: m2 in the desat scenario and alarming.
     void StartBench() {

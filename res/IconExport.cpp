@@ -1,6 +1,8 @@
-// Writes the window icon's picture as PNG files for the desktop:
-// orteva-icon-export DIRECTORY SIZE... writes DIRECTORY/orteva-dazi-SIZE.png for each size.
+// Writes the window icons' pictures as PNG files for the desktop:
+// orteva-icon-export DIRECTORY SIZE... writes DIRECTORY/orteva-dazi-SIZE.png and
+// DIRECTORY/orteva-dazi-board-SIZE.png for each size.
 #include "res/AppIcon.h"
+#include "res/BoardIcon.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -24,10 +26,14 @@ int main(int argc, char* argv[]) {
                          argv[i]);
             return 2;
         }
-        const QString name = QStringLiteral("orteva-dazi-%1.png").arg(size);
-        if (!DrawAppIcon(size).save(directory.filePath(name))) {
-            std::fprintf(stderr, "orteva-icon-export: cannot write %s\n", qPrintable(name));
-            return 1;
+        const QString monitor = QStringLiteral("orteva-dazi-%1.png").arg(size);
+        const QString board = QStringLiteral("orteva-dazi-board-%1.png").arg(size);
+        for (const auto& [name, picture] :
+             {std::pair{monitor, DrawAppIcon(size)}, std::pair{board, DrawBoardIcon(size)}}) {
+            if (!picture.save(directory.filePath(name))) {
+                std::fprintf(stderr, "orteva-icon-export: cannot write %s\n", qPrintable(name));
+                return 1;
+            }
         }
     }
     return 0;

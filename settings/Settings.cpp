@@ -84,6 +84,9 @@ LoadedSettings LoadSettings(const QString& path) {
     for (const QString& problem : ReadPublish(file, loaded.settings.publish)) {
         loaded.problems << Problem(file.fileName(), problem);
     }
+    for (const QString& problem : ReadBoard(file, loaded.settings.board)) {
+        loaded.problems << Problem(file.fileName(), problem);
+    }
     return loaded;
 }
 

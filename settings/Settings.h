@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devices/PortMap.h"
+#include "settings/BoardGroup.h"
 #include "settings/PublishGroup.h"
 #include "trends/AlarmSettings.h"
 
@@ -18,6 +19,7 @@ struct Settings {
     bool reconnect = true;   // [connection] reconnect
     AlarmSettings alarms;    // [alarms] the trends' limits and delays
     PublishSettings publish; // [publish] the broker the window publishes to
+    BoardSettings board;     // [board] the station board's broker, read only
 };
 
 // $XDG_CONFIG_HOME/orteva-dazi/orteva-dazi.conf, ~/.config/... when the variable is unset.

@@ -17,11 +17,12 @@ FLOORS = [
     ["framework", "sound", "devices"],
     ["comm", "trends", "res"],
     ["settings", "record", "monitor", "publish"],
-    ["devices/ui", "trends/ui", "record/ui", "publish/ui", "tools/common"],
-    ["app", "tools/sim", "tools/rec"],
+    ["devices/ui", "trends/ui", "record/ui", "publish/ui", "tools/common", "board"],
+    ["app", "tools/sim", "tools/rec", "board/ui"],
+    ["tools/board"],
 ]
 WIDGET_FREE = ["protocol", "comm", "devices", "settings", "sound", "record", "trends", "tools",
-               "publish"]
+               "publish", "board"]
 WINDOW_HEADERS = ("monitor/MonitorState.h", "monitor/RefreshCore.h", "monitor/MonitorDlg.h")
 PRODUCT_DIRS = sorted({folder.split("/")[0] for floor in FLOORS for folder in floor})
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')

@@ -18,6 +18,12 @@ constexpr std::size_t kMostPoints = 1200;
 constexpr std::array kTickMinutes{1.0,  2.0,   5.0,   10.0,  15.0,  30.0,
                                   60.0, 120.0, 180.0, 360.0, 720.0, 1440.0};
 constexpr double kMostTicks = 10.0;
+constexpr int kSpo2AxisLowest = 70;
+constexpr int kSpo2AxisHighest = 100;
+constexpr int kSpo2AxisStep = 5;
+constexpr int kPulseAxisLowest = 30;
+constexpr int kPulseAxisHighest = 180;
+constexpr int kPulseAxisStep = 30;
 const QColor kReadingColour(0x00, 0x60, 0xC0);
 const QColor kLimitColour(0xC0, 0x60, 0x00);
 
@@ -131,4 +137,14 @@ void TrendChart::Show(const TrendPoints& points, double from, double to,
         }
         add(line);
     }
+}
+
+TrendChart* NewSpo2Chart(QWidget* parent) {
+    return new TrendChart(QStringLiteral("SpO2 (%)"), kSpo2AxisLowest, kSpo2AxisHighest,
+                          kSpo2AxisStep, parent);
+}
+
+TrendChart* NewPulseChart(QWidget* parent) {
+    return new TrendChart(QStringLiteral("Pulse rate (/min)"), kPulseAxisLowest, kPulseAxisHighest,
+                          kPulseAxisStep, parent);
 }

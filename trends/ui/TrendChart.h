@@ -25,3 +25,7 @@ private:
     const int m_highest;
     const int m_step;
 };
+
+// The charts of the two readings, on the axes every window shows them on.
+TrendChart* NewSpo2Chart(QWidget* parent = nullptr);
+TrendChart* NewPulseChart(QWidget* parent = nullptr);

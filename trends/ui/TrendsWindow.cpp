@@ -23,12 +23,6 @@
 namespace {
 constexpr double kTenMinutes = 600.0;
 constexpr double kOneHour = 3600.0;
-constexpr int kSpo2AxisLowest = 70;
-constexpr int kSpo2AxisHighest = 100;
-constexpr int kSpo2AxisStep = 5;
-constexpr int kPulseAxisLowest = 30;
-constexpr int kPulseAxisHighest = 180;
-constexpr int kPulseAxisStep = 30;
 const QString kUnknown = QStringLiteral("—");
 
 QString Clock(double seconds) {
@@ -75,10 +69,8 @@ TrendsWindow::TrendsWindow(TrendCore& core, QWidget* parent) : QWidget(parent), 
     m_span->setObjectName("span");
     m_span->addItems({QStringLiteral("Last 10 minutes"), QStringLiteral("Last hour"),
                       QStringLiteral("Whole connection")});
-    m_spo2Chart = new TrendChart(QStringLiteral("SpO2 (%)"), kSpo2AxisLowest, kSpo2AxisHighest,
-                                 kSpo2AxisStep);
-    m_pulseChart = new TrendChart(QStringLiteral("Pulse rate (/min)"), kPulseAxisLowest,
-                                  kPulseAxisHighest, kPulseAxisStep);
+    m_spo2Chart = NewSpo2Chart();
+    m_pulseChart = NewPulseChart();
     m_spo2Chart->setObjectName("spo2Chart");
     m_pulseChart->setObjectName("pulseChart");
 

@@ -178,6 +178,14 @@ void Publisher::OnConnect(mosquitto*, void* self, int result) {
         std::lock_guard lock(publisher.m_mutex);
         publisher.m_plethUnsent.clear();
         publisher.m_keptUnsent.clear();
+        // A broker that restarted has forgotten the retained status, or holds the last will:
+        // the status is said again unless a newer one waits.
+        const std::optional<Message>& status = publisher.m_status;
+        if (status &&
+            std::none_of(publisher.m_waiting.begin(), publisher.m_waiting.end(),
+                         [&](const Message& waiting) { return waiting.topic == status->topic; })) {
+            publisher.PublishKeptLocked(*status);
+        }
         for (const Message& message : publisher.m_waiting) {
             publisher.PublishKeptLocked(message);
         }
@@ -301,7 +309,12 @@ WallTime Publisher::Wall(Clock::time_point at) const {
 
 void Publisher::Status(const char* state, Clock::time_point at) {
     m_saidOffline = std::string_view(state) == "offline";
-    Keep({Topic("status"), StatusPayload(state, m_options.identity, Wall(at)), true});
+    Message status{Topic("status"), StatusPayload(state, m_options.identity, Wall(at)), true};
+    {
+        std::lock_guard lock(m_mutex);
+        m_status = status;
+    }
+    Keep(std::move(status));
 }
 
 void Publisher::PublishEvent(Clock::time_point at, const QString& kind) {

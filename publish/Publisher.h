@@ -139,6 +139,7 @@ private:
     std::mutex m_mutex;                   // guards what follows, shared with the network thread
     std::atomic<bool> m_connected{false}; // read without the lock by the log's handler
     std::deque<Message> m_waiting;
+    std::optional<Message> m_status; // the last status, said again on each connection
     std::set<int> m_plethUnsent;
     std::set<int> m_keptUnsent;
     std::condition_variable m_allSent; // told as messages go out, and when the link is lost

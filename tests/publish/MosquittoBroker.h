@@ -89,6 +89,8 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     }
+    // While stopped: starts again as a broker without persistence would, holding nothing.
+    void ForgetRetained() { std::filesystem::remove(m_folder / "mosquitto.db"); }
     void Stop() {
         if (m_pid > 0) {
             ::kill(m_pid, SIGTERM);

@@ -238,11 +238,17 @@ TEST_F(PublishTest, NumericsAndEventsWaitWhileTheBrokerIsDown) {
         return Count(messages, kBase + "numerics") >= 2;
     })) << rec.Stderr();
     m_broker.Stop();
+    m_broker.ForgetRetained();
     std::this_thread::sleep_for(3s);
     m_broker.Start();
     ASSERT_TRUE(subscriber.WaitFor(
         [](const auto& messages) { return Count(messages, kBase + "numerics") >= 9; }, 30s))
         << rec.Stderr();
+    // The restarted broker kept nothing: the status is said again, retained for a newcomer.
+    Subscriber newcomer(m_broker.Port(), "newcomer");
+    EXPECT_TRUE(newcomer.WaitFor([](const auto& messages) {
+        return Count(messages, kBase + "status", "online") > 0;
+    })) << rec.Stderr();
     rec.Signal(SIGTERM);
     EXPECT_EQ(rec.Wait(), 0) << rec.Stderr();
     ASSERT_TRUE(subscriber.WaitFor(

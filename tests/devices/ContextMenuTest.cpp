@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-TEST(ContextMenu, AboutPortsTrendsAndRecordComeInThisOrderWithTheirAltKeys) {
+TEST(ContextMenu, AboutPortsTrendsRecordAndPublishComeInThisOrderWithTheirAltKeys) {
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
     PortResolver ports;
@@ -27,8 +27,10 @@ TEST(ContextMenu, AboutPortsTrendsAndRecordComeInThisOrderWithTheirAltKeys) {
         keys << action->shortcut();
     }
     EXPECT_EQ(texts, (QStringList{LoadResourceString(IDS_ABOUTBOX), QStringLiteral("Ports..."),
-                                  QStringLiteral("Trends..."), QStringLiteral("&Record")}));
+                                  QStringLiteral("Trends..."), QStringLiteral("&Record"),
+                                  QStringLiteral("P&ublish (no broker set)")}));
     EXPECT_EQ(keys, (QList<QKeySequence>{
                         QKeySequence(Qt::ALT | Qt::Key_A), QKeySequence(Qt::ALT | Qt::Key_P),
-                        QKeySequence(Qt::ALT | Qt::Key_T), QKeySequence(Qt::ALT | Qt::Key_R)}));
+                        QKeySequence(Qt::ALT | Qt::Key_T), QKeySequence(Qt::ALT | Qt::Key_R),
+                        QKeySequence(Qt::ALT | Qt::Key_U)}));
 }

@@ -1,6 +1,7 @@
 #include "board/BoardSubscriber.h"
 
 #include "base/ErrorText.h"
+#include "publish/BrokerClient.h"
 
 #include <QMetaObject>
 
@@ -12,19 +13,11 @@ namespace board {
 
 namespace {
 constexpr int kKeepAliveSeconds = 10;
-constexpr unsigned kReconnectFirst = 1;
-constexpr unsigned kReconnectLongest = 10;
+constexpr std::chrono::seconds kReconnectFirst{1};
+constexpr std::chrono::seconds kReconnectLongest{10};
 // The status and events come with QoS 1; the pleth is sent with 0 and stays so.
 constexpr int kQos = 1;
 
-void InitLibrary() {
-    static std::once_flag once;
-    std::call_once(once, [] { mosquitto_lib_init(); });
-}
-
-std::string Where(const publish::BrokerUrl& url) {
-    return url.host + ":" + std::to_string(url.port);
-}
 } // namespace
 
 BoardSubscriber::BoardSubscriber(Options options) : m_options(std::move(options)) {}
@@ -33,6 +26,7 @@ BoardSubscriber::~BoardSubscriber() {
     if (m_client == nullptr) {
         return;
     }
+    m_firstConnection.Stop();
     mosquitto_disconnect(m_client);
     mosquitto_loop_stop(m_client, false);
     mosquitto_destroy(m_client);
@@ -53,7 +47,7 @@ std::string BoardSubscriber::Start() {
     if (std::string refusal = Refusal(m_options); !refusal.empty()) {
         return refusal;
     }
-    InitLibrary();
+    publish::InitBrokerLibrary();
     m_client = mosquitto_new(nullptr, true, this);
     if (m_client == nullptr) {
         return "cannot create the MQTT client: " + ErrorText(errno);
@@ -64,34 +58,22 @@ std::string BoardSubscriber::Start() {
         m_client, [](mosquitto* client, void* self, const mosquitto_message* message) {
             OnMessage(client, self, message);
         });
-    mosquitto_reconnect_delay_set(m_client, kReconnectFirst, kReconnectLongest, true);
+    mosquitto_reconnect_delay_set(m_client, kReconnectFirst.count(), kReconnectLongest.count(),
+                                  true);
     const publish::BrokerUrl& url = m_options.url;
-    int result = MOSQ_ERR_SUCCESS;
-    if (!url.user.empty()) {
-        result = mosquitto_username_pw_set(
-            m_client, url.user.c_str(), m_options.password ? m_options.password->c_str() : nullptr);
+    if (std::string failure =
+            publish::SetUpBrokerLogin(m_client, url, m_options.password, m_options.caFile);
+        !failure.empty()) {
+        return failure;
     }
-    if (result == MOSQ_ERR_SUCCESS && url.tls) {
-        const bool ownCa = !m_options.caFile.empty();
-        result = mosquitto_tls_set(m_client, ownCa ? m_options.caFile.c_str() : nullptr,
-                                   ownCa ? nullptr : "/etc/ssl/certs", nullptr, nullptr, nullptr);
-        if (result == MOSQ_ERR_SUCCESS) {
-            result = mosquitto_tls_insecure_set(m_client, false);
-        }
-    }
-    if (result != MOSQ_ERR_SUCCESS) {
-        return "cannot set the MQTT client up: " + std::string(mosquitto_strerror(result));
-    }
-    result = mosquitto_connect_async(m_client, url.host.c_str(), url.port, kKeepAliveSeconds);
-    if (result != MOSQ_ERR_SUCCESS) {
-        // The network thread tries again, with a growing delay.
-        Tell(State::Down, "the broker " + Where(url) +
-                              " is unreachable: " + std::string(mosquitto_strerror(result)));
-    }
-    result = mosquitto_loop_start(m_client);
+    const int result = mosquitto_loop_start(m_client);
     if (result != MOSQ_ERR_SUCCESS) {
         return "cannot start the MQTT client's thread: " + std::string(mosquitto_strerror(result));
     }
+    m_firstConnection.Start(m_client, url, kKeepAliveSeconds, kReconnectFirst, kReconnectLongest,
+                            [this](const std::string& reason, bool lasting) {
+                                Tell(lasting ? State::Refused : State::Down, reason);
+                            });
     return {};
 }
 
@@ -104,8 +86,8 @@ void BoardSubscriber::OnConnect(mosquitto* client, void* self, int result) {
     }
     const std::string filter = subscriber.Filter();
     mosquitto_subscribe(client, nullptr, filter.c_str(), kQos);
-    subscriber.Tell(State::Connected,
-                    "reading " + filter + " on " + Where(subscriber.m_options.url));
+    subscriber.Tell(State::Connected, "reading " + filter + " on " +
+                                          publish::BrokerAddress(subscriber.m_options.url));
 }
 
 void BoardSubscriber::OnDisconnect(mosquitto*, void* self, int result) {

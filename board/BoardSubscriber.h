@@ -1,5 +1,6 @@
 #pragma once
 
+#include "publish/BrokerClient.h"
 #include "publish/BrokerUrl.h"
 
 #include <QObject>
@@ -72,6 +73,7 @@ private:
     std::vector<ReceivedMessage> m_waiting;
     bool m_deliveryPosted = false;
     std::optional<std::pair<State, std::string>> m_told;
+    publish::FirstConnection m_firstConnection;
     std::atomic<std::uint64_t> m_dropped{0};
 };
 

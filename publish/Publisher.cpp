@@ -1,5 +1,7 @@
 #include "publish/Publisher.h"
 
+#include "publish/BrokerClient.h"
+
 #include "base/ErrorText.h"
 #include "protocol/FrameLayout.h"
 
@@ -21,11 +23,6 @@ constexpr int kQosPleth = 0;
 constexpr double kMicrosecond = 1e-6;
 // How long a clean end waits for the broker to take the last messages.
 constexpr std::chrono::milliseconds kGoodbyePatience{500};
-
-void InitLibrary() {
-    static std::once_flag once;
-    std::call_once(once, [] { mosquitto_lib_init(); });
-}
 
 // For MOSQ_ERR_ERRNO libmosquitto gives errno's text.
 std::string Describe(int error) {
@@ -68,16 +65,9 @@ void Publisher::Stop() {
         });
         m_connected = false;
     }
-    {
-        std::lock_guard lock(m_stopMutex);
-        m_stopping = true;
-    }
-    m_stopRequested.notify_all();
+    m_firstConnection.Stop();
     mosquitto_disconnect(m_client);
     mosquitto_loop_stop(m_client, false);
-    if (m_connector.joinable()) {
-        m_connector.join();
-    }
     mosquitto_destroy(m_client);
 }
 
@@ -103,7 +93,7 @@ std::string Publisher::Start() {
     if (std::string refusal = Refusal(m_options); !refusal.empty()) {
         return refusal;
     }
-    InitLibrary();
+    InitBrokerLibrary();
     m_client = mosquitto_new(nullptr, true, this);
     if (m_client == nullptr) {
         return "cannot create the MQTT client: " + ErrorText(errno);
@@ -119,20 +109,12 @@ std::string Publisher::Start() {
         StatusPayload("offline", m_options.identity, std::chrono::system_clock::now());
     int result = mosquitto_will_set(m_client, will.c_str(), static_cast<int>(offline.size()),
                                     offline.constData(), kQosKept, true);
-    if (result == MOSQ_ERR_SUCCESS && !url.user.empty()) {
-        result = mosquitto_username_pw_set(
-            m_client, url.user.c_str(), m_options.password ? m_options.password->c_str() : nullptr);
-    }
-    if (result == MOSQ_ERR_SUCCESS && url.tls) {
-        const bool ownCa = !m_options.caFile.empty();
-        result = mosquitto_tls_set(m_client, ownCa ? m_options.caFile.c_str() : nullptr,
-                                   ownCa ? nullptr : "/etc/ssl/certs", nullptr, nullptr, nullptr);
-        if (result == MOSQ_ERR_SUCCESS) {
-            result = mosquitto_tls_insecure_set(m_client, false);
-        }
-    }
     if (result != MOSQ_ERR_SUCCESS) {
         return "cannot set the MQTT client up: " + Describe(result);
+    }
+    if (std::string failure = SetUpBrokerLogin(m_client, url, m_options.password, m_options.caFile);
+        !failure.empty()) {
+        return failure;
     }
     // libmosquitto tells of a failed TLS handshake only in its log.
     mosquitto_log_callback_set(m_client, &Publisher::OnLog);
@@ -141,30 +123,14 @@ std::string Publisher::Start() {
     if (result != MOSQ_ERR_SUCCESS) {
         return "cannot start the MQTT client's thread: " + Describe(result);
     }
-    m_connector = std::thread([this] { ConnectFirst(); });
+    m_firstConnection.Start(m_client, url, kKeepAliveSeconds, kReconnectFirst, kReconnectLongest,
+                            [this](const std::string& reason, bool lasting) {
+                                // A failed handshake was told as a refusal by the log.
+                                if (!lasting) {
+                                    Tell(State::Down, reason);
+                                }
+                            });
     return {};
-}
-
-void Publisher::ConnectFirst() {
-    // libmosquitto reconnects by itself only once a connection has begun; the first one, with
-    // its name lookup, is tried here rather than on the caller's thread.
-    const BrokerUrl& url = m_options.url;
-    std::chrono::seconds delay = kReconnectFirst;
-    std::unique_lock lock(m_stopMutex);
-    while (!m_stopping) {
-        const int result =
-            mosquitto_connect_async(m_client, url.host.c_str(), url.port, kKeepAliveSeconds);
-        if (result == MOSQ_ERR_SUCCESS) {
-            return;
-        }
-        if (result == MOSQ_ERR_TLS) {
-            return; // the handshake's failure was told as a refusal, which does not mend itself
-        }
-        Tell(State::Down, "the broker " + url.host + ":" + std::to_string(url.port) +
-                              " is unreachable: " + Describe(result));
-        m_stopRequested.wait_for(lock, delay, [this] { return m_stopping; });
-        delay = std::min(delay * 2, kReconnectLongest);
-    }
 }
 
 void Publisher::OnConnect(mosquitto*, void* self, int result) {

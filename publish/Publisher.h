@@ -1,6 +1,7 @@
 #pragma once
 
 #include "comm/ConnectionObserver.h"
+#include "publish/BrokerClient.h"
 #include "publish/BrokerUrl.h"
 #include "publish/Payloads.h"
 #include "trends/TrendAggregator.h"
@@ -86,7 +87,6 @@ private:
     };
 
     // The first connection, tried on a thread of its own until it is made or the publisher stops.
-    void ConnectFirst();
     static void OnConnect(mosquitto* client, void* self, int result);
     static void OnDisconnect(mosquitto* client, void* self, int result);
     static void OnPublish(mosquitto* client, void* self, int id);
@@ -118,10 +118,7 @@ private:
     std::mutex m_toTellMutex; // guards the two that follow
     std::deque<std::pair<State, std::string>> m_toTell;
     std::optional<std::pair<State, std::string>> m_told; // the last state told
-    std::thread m_connector;
-    std::mutex m_stopMutex; // held while the first connection is tried
-    std::condition_variable m_stopRequested;
-    bool m_stopping = false;
+    FirstConnection m_firstConnection;
 
     // The event thread's.
     Clock::time_point m_opened;

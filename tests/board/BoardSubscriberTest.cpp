@@ -102,6 +102,20 @@ TEST(BoardSubscriberTest, ReadsItsTopicsAndComesBackAfterTheBrokerWasAway) {
         10000));
 }
 
+TEST(BoardSubscriberTest, ABrokerThatIsDownAtTheStartIsReachedOnceItIsUp) {
+    MosquittoBroker broker;
+    broker.Stop();
+    BoardSubscriber subscriber(Options(broker, MosquittoBroker::kPassword));
+    Seen seen;
+    Follow(subscriber, seen);
+    ASSERT_EQ(subscriber.Start(), "");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !seen.states.empty(); }, 10000));
+    EXPECT_EQ(seen.states.front(), BoardSubscriber::State::Down);
+    broker.Start();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return seen.states.back() == BoardSubscriber::State::Connected; }, 20000));
+}
+
 TEST(BoardSubscriberTest, AWrongPasswordIsRefused) {
     MosquittoBroker broker;
     BoardSubscriber subscriber(Options(broker, "wrong"));

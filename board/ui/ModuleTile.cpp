@@ -2,6 +2,7 @@
 
 #include "board/ui/PlethView.h"
 #include "protocol/ModuleStatus.h"
+#include "trends/Alarm.h"
 #include "trends/ui/TrendsWindow.h"
 
 #include <QDateTime>
@@ -16,6 +17,17 @@ namespace {
 constexpr int kTileWidth = 250;
 constexpr int kTileHeight = 216;
 constexpr int kLargePoints = 26;
+
+// The words of an alarm the events name by its short name ("spo2-low": "SpO2 low").
+QString AlarmTitleOf(const QString& name) {
+    for (const Alarm alarm : kAlarms) {
+        if (AlarmName(alarm) == name) {
+            return AlarmTitle(alarm);
+        }
+    }
+    return name;
+}
+
 const QColor kLiveColour(0xFA, 0xFA, 0xFA);
 const QColor kGreyColour(0xB8, 0xB8, 0xB8);
 const QColor kTextColour(0x10, 0x10, 0x10);
@@ -149,10 +161,12 @@ void ModuleTile::Show(const Module& module, PresenceAt presence, WallTime now, b
                                 : (numerics ? std::optional(numerics->time) : std::nullopt);
     SetText(m_age, last ? Age(*last, now) : QStringLiteral("no numerics"));
     QStringList alarms;
-    for (const QString& alarm : module.alarms) {
-        alarms << alarm;
+    for (const QString& name : module.alarms) {
+        alarms << AlarmTitleOf(name);
     }
-    SetText(m_alarm, alarms.isEmpty() ? QString() : QStringLiteral("ALARM ") + alarms.join(u' '));
+    SetText(m_alarm, alarms.isEmpty()
+                         ? QString()
+                         : QStringLiteral("ALARM: ") + alarms.join(QStringLiteral(", ")));
 
     const bool grey =
         greyed || presence.presence == Presence::NoData || presence.presence == Presence::Offline;

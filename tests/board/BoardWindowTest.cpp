@@ -161,7 +161,7 @@ TEST_F(BoardWindowTest, ShowsEveryModuleItsAlarmAndTheOneThatDied) {
 
     // The desat module's alarm, from its events.
     ASSERT_TRUE(QTest::qWaitFor([&] { return Colour("m2") == kAlarmBannerColour; }, kPatienceMs));
-    EXPECT_EQ(Text("m2", "alarm"), "ALARM spo2-low");
+    EXPECT_EQ(Text("m2", "alarm"), "ALARM: SpO2 low");
     EXPECT_NE(Colour("m1"), kAlarmBannerColour);
     EXPECT_TRUE(Text("m1", "alarm").isEmpty());
 

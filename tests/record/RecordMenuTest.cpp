@@ -106,4 +106,24 @@ TEST_F(RecordMenuTest, AFaultStopsTheRecordingWithOneBoxAndTheWindowRunsOn) {
     EXPECT_EQ(dlg->m_comm.m_bConnected, 1u) << "the monitor keeps its connection";
 }
 
+TEST_F(RecordMenuTest, AFailureAsTheFilesAreFinishedIsShownInABox) {
+    const fs::path folder = temp.Path() / "orteva-dazi";
+    menu = std::make_unique<RecordMenu>(*dlg, folder, true);
+    Click(IDC_OPEN);
+    const std::string frame = "\x02"
+                              "1051205K072098015B"
+                              "\x03";
+    ASSERT_TRUE(pty.Write(frame.data(), frame.size()));
+    ASSERT_TRUE(SpinUntil([&] { return dlg->m_nSpo2 == 98; }));
+    // Gone before the next flush: finishing the files is what fails.
+    fs::remove_all(folder);
+    Click(IDC_CLOSE);
+    ASSERT_TRUE(SpinUntil([&] { return !boxes.isEmpty(); })) << "a silent failure";
+    EXPECT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].startsWith("Recording stopped:")) << boxes[0].toStdString();
+    EXPECT_TRUE(boxes[0].contains(QString::fromLatin1(kSummaryFile)) ||
+                boxes[0].contains("removed"))
+        << boxes[0].toStdString();
+}
+
 } // namespace

@@ -49,7 +49,7 @@ struct PublishedModule {
     ChildProcess rec;
 };
 
-struct ModuleSpec {
+struct ModuleSetup {
     std::string station;
     std::string module;
     std::vector<std::string> simOptions;
@@ -80,17 +80,17 @@ protected:
     }
 
     // The board reads before the modules start: events are not retained.
-    void Start(const std::vector<ModuleSpec>& specs) {
+    void Start(const std::vector<ModuleSetup>& setups) {
         ASSERT_EQ(m_subscriber->Start(), "");
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
                 return m_window.findChild<QLabel*>("connection")->text().startsWith("reading ");
             },
             kPatienceMs));
-        for (const ModuleSpec& spec : specs) {
+        for (const ModuleSetup& setup : setups) {
             m_modules.push_back(std::make_unique<PublishedModule>(
-                m_broker, spec.station, spec.module, spec.simOptions,
-                spec.alarming ? m_alarming : m_plain));
+                m_broker, setup.station, setup.module, setup.simOptions,
+                setup.alarming ? m_alarming : m_plain));
         }
     }
     // The three modules of bench1: m2 in the desat scenario and alarming.

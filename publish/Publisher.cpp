@@ -344,8 +344,10 @@ void Publisher::Frame(const protocol::DecodedFrame& frame, Clock::time_point arr
     if (!frame.pleth) {
         return;
     }
-    if (!m_pleth.empty() && arrival - m_plethFirst >= kPlethPeriod) {
-        FlushPleth();
+    // Samples come a read at a time. When the next read, as far off as this one was from the last,
+    // would find the oldest sample past the period, the message goes now rather than a read late.
+    if (!m_pleth.empty() && arrival + (arrival - m_plethLast) - m_plethFirst > kPlethPeriod) {
+        FlushPleth(arrival);
     }
     if (m_pleth.empty()) {
         m_plethFirst = arrival;
@@ -354,14 +356,19 @@ void Publisher::Frame(const protocol::DecodedFrame& frame, Clock::time_point arr
     m_pleth.push_back(*frame.pleth);
 }
 
-void Publisher::FlushPleth() {
+void Publisher::FlushPleth(std::optional<Clock::time_point> nextRead) {
     if (m_pleth.empty() || m_client == nullptr) {
         m_pleth.clear();
         return;
     }
     const std::uint64_t sequence = m_plethSequence++;
-    const double span = std::chrono::duration<double>(m_plethLast - m_plethFirst).count();
-    const double rate = m_pleth.size() > 1 && span > 0 ? (m_pleth.size() - 1) / span : 0.0;
+    // A read brings the samples written since the one before, so the reads from the first to the
+    // next one span the time all of them took; without a next read, first to last is what is known.
+    const auto samples = static_cast<double>(m_pleth.size());
+    const double span =
+        std::chrono::duration<double>(nextRead.value_or(m_plethLast) - m_plethFirst).count();
+    const double counted = nextRead ? samples : samples - 1;
+    const double rate = counted > 0 && span > 0 ? counted / span : 0.0;
     std::lock_guard lock(m_mutex);
     if (!m_connected || m_plethUnsent.size() >= kPlethInFlight) {
         m_plethDropped += m_pleth.size();

@@ -51,6 +51,9 @@ public:
     // Pleth messages written to the socket but not yet sent: about two seconds.
     static constexpr std::size_t kPlethInFlight = 8;
     static constexpr std::chrono::milliseconds kPlethPeriod{250};
+    // The longest a published line may gather bytes before it is read: a sample reaches a
+    // subscriber within about the period, this pause and the broker's way.
+    static constexpr std::chrono::milliseconds kLinePause{20};
 
     explicit Publisher(Options options);
     ~Publisher();
@@ -96,7 +99,8 @@ private:
     void Status(const char* state, Clock::time_point at);
     void PublishEvent(Clock::time_point at, const QString& kind);
     void Numerics(const std::vector<TrendSecond>& seconds);
-    void FlushPleth();
+    // `nextRead`: the arrival of the read after the message's samples, when one came.
+    void FlushPleth(std::optional<Clock::time_point> nextRead = std::nullopt);
     // QoS 1: waits in the queue while the broker is away.
     void Keep(Message message);
     void PublishLocked(const Message& message, int qos, int* id);

@@ -23,13 +23,16 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <thread>
 
 namespace {
 namespace fs = std::filesystem;
@@ -62,10 +65,12 @@ long Count(const std::string& text, const std::string& part) {
 
 class MonitorPublishTest : public ::testing::Test {
 protected:
+    virtual std::vector<std::string> SimOptions() const { return {}; }
     void SetUp() override {
         ASSERT_TRUE(m_dir.isValid());
         SetMessageBoxHook([this](const QString& text, const QString&) { boxes << text; });
-        m_ports.AddMapping(QStringLiteral("COM1=") + QString::fromStdString(sim.Path()));
+        sim = std::make_unique<SimProcess>(ORTEVA_SIM_EXECUTABLE, SimOptions());
+        m_ports.AddMapping(QStringLiteral("COM1=") + QString::fromStdString(sim->Path()));
         dlg = std::make_unique<CMonitorDlg>(m_ports);
         dlg->Create();
     }
@@ -112,7 +117,7 @@ protected:
     static inline const std::string kBase = "orteva-dazi/bench1/COM1/";
     QTemporaryDir m_dir;
     MosquittoBroker broker;
-    SimProcess sim{ORTEVA_SIM_EXECUTABLE, {}};
+    std::unique_ptr<SimProcess> sim;
     PortResolver m_ports;
     Settings m_settings;
     std::unique_ptr<CMonitorDlg> dlg;
@@ -141,7 +146,7 @@ TEST_F(MonitorPublishTest, AltUPublishesTheWindowsConnectionAndSaysOfflineWhenTu
     ASSERT_TRUE(Received(subscriber, "status", "online"));
     const QJsonObject online = Json(subscriber.On(kBase + "status").front());
     EXPECT_EQ(online["program"].toString(), "orteva-dazi");
-    EXPECT_EQ(online["device"].toString().toStdString(), sim.Path());
+    EXPECT_EQ(online["device"].toString().toStdString(), sim->Path());
     ASSERT_TRUE(SpinUntil([&] {
         const auto numerics = subscriber.On(kBase + "numerics");
         return std::any_of(numerics.begin(), numerics.end(), [](const auto& message) {
@@ -201,6 +206,72 @@ TEST_F(MonitorPublishTest, TheItemSaysTheBrokerIsUnreachableAndPublishingResumes
     const std::string text = stderrLines.Text();
     EXPECT_EQ(Count(text, "unreachable") + Count(text, "lost"), 2) << text;
     EXPECT_EQ(Count(text, "publishing to 127.0.0.1:"), 2) << text;
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
+}
+
+std::uint64_t ResidentKib() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmRSS:", 0) == 0) {
+            return std::stoull(line.substr(6));
+        }
+    }
+    return 0;
+}
+
+class MonitorPublishFloodTest : public MonitorPublishTest {
+protected:
+    // Silent until the window's first command, then as fast as the line takes the frames: longer
+    // than the broker hangs.
+    std::vector<std::string> SimOptions() const override {
+        return {"--flood", "--frames", "3000000", "--start-on-command"};
+    }
+};
+
+// The module floods the line while the broker hangs: it takes the window's connection but answers
+// nothing. The window goes on handling its events, the pleth is dropped and counted, the memory
+// stays flat, and the numerics of the flood follow once the broker answers.
+TEST_F(MonitorPublishFloodTest, AFloodIntoAHungBrokerLeavesTheWindowResponsive) {
+    Subscriber subscriber(broker.Port(), "flood");
+    ASSERT_TRUE(subscriber.WaitFor([](const auto&) { return true; }));
+    std::this_thread::sleep_for(300ms); // subscribed
+    ::kill(broker.Pid(), SIGSTOP);
+    Companions(CheckedPublishing(Request()), true);
+    ShowAndActivate();
+    Open();
+    const std::uint64_t before = ResidentKib();
+    dlg->DlgItem<QPushButton>(IDC_AVG_4)->click();
+
+    // The longest the event thread let a 10 ms timer wait while the flood came in.
+    Clock::duration longest{};
+    auto last = Clock::now();
+    QTimer ticks;
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        longest = std::max(longest, Clock::now() - last);
+        last = Clock::now();
+    });
+    ticks.start(10ms);
+    std::uint64_t largest = before;
+    for (const auto end = Clock::now() + 4s; Clock::now() < end;) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        largest = std::max(largest, ResidentKib());
+    }
+    ticks.stop();
+    const publish::Publisher* publisher = companions->Publish().Control().Running();
+    ASSERT_NE(publisher, nullptr);
+    const std::uint64_t dropped = publisher->PlethSamplesDropped();
+    ::kill(broker.Pid(), SIGCONT);
+    std::printf("the event thread's longest wait during the flood: %.1f ms; pleth dropped: %llu\n",
+                std::chrono::duration<double, std::milli>(longest).count(),
+                static_cast<unsigned long long>(dropped));
+
+    // A stalled event thread would wait as long as the broker hangs.
+    EXPECT_LT(longest, 2s);
+    EXPECT_GT(dropped, 0u);
+    EXPECT_LT(largest - before, 64u * 1024u) << "KiB, from " << before;
+    EXPECT_TRUE(SpinUntil([&] { return subscriber.On(kBase + "numerics").size() >= 3; }))
+        << "the seconds of the flood";
+    EXPECT_TRUE(Item()->isChecked());
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
 }
 

@@ -6,7 +6,9 @@
 #include "Subscriber.h"
 
 #include "publish/BrokerUrl.h"
+#include "publish/Publisher.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -188,6 +190,54 @@ TEST_F(PublishTest, PublishesStatusNumericsAndEveryPlethSampleBesideTheFiles) {
                Count(messages, kBase + "numerics") > 0;
     }));
     EXPECT_TRUE(late.On(kBase + "status").front().retained);
+}
+
+// Reads of four samples every 20 ms (200 a second): a message goes out at the read that would
+// otherwise keep its oldest sample past the period, so twelve reads make a message, and its rate
+// is the samples' own though each read brings several at once.
+TEST_F(PublishTest, APlethMessageKeepsNoSamplePastThePeriodAndStatesTheSamplesRate) {
+    int argc = 0;
+    QCoreApplication app(argc, nullptr);
+    Subscriber subscriber(m_broker.Port(), "batches");
+    std::string reason;
+    publish::Publisher::Options options;
+    options.url = *publish::ParseBrokerUrl(Url(), reason);
+    options.password = publish::ReadPasswordFile(m_broker.PasswordFile(), reason);
+    options.station = "bench1";
+    options.module = "m1";
+    publish::Publisher publisher(options);
+    ASSERT_EQ(publisher.Start(), "");
+    const auto opened = std::chrono::steady_clock::now();
+    publisher.ConnectionOpened(opened);
+    ASSERT_TRUE(subscriber.WaitFor(
+        [](const auto& messages) { return Count(messages, kBase + "status", "online") > 0; }));
+
+    constexpr int kReads = 12 * 5;
+    protocol::DecodedFrame frame;
+    frame.status = protocol::kStatusSensorOk | protocol::kStatusFingerOk;
+    for (int read = 0; read < kReads; ++read) {
+        for (std::uint32_t sample = 0; sample < 4; ++sample) {
+            frame.pleth = sample;
+            publisher.Frame(frame, opened + read * 20ms);
+        }
+    }
+    publisher.ConnectionClosed(opened + kReads * 20ms);
+    ASSERT_TRUE(subscriber.WaitFor(
+        [](const auto& messages) { return Count(messages, kBase + "pleth") == 5; }));
+
+    const auto pleth = subscriber.On(kBase + "pleth");
+    for (std::size_t i = 0; i < pleth.size(); ++i) {
+        const QJsonObject batch = Json(pleth[i]);
+        EXPECT_EQ(batch["samples"].toArray().size(), 48) << pleth[i].payload;
+        if (i + 1 < pleth.size()) {
+            EXPECT_NEAR(batch["rate"].toDouble(), 200.0, 0.01) << pleth[i].payload;
+            const auto first = [&](std::size_t index) {
+                return QDateTime::fromString(Json(pleth[index])["time"].toString(),
+                                             Qt::ISODateWithMs);
+            };
+            EXPECT_EQ(first(i).msecsTo(first(i + 1)), 240) << i;
+        }
+    }
 }
 
 TEST_F(PublishTest, TheBrokerSaysOfflineWhenTheRecorderIsKilled) {

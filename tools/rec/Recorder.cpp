@@ -19,6 +19,7 @@ Recorder::Recorder(rec::RecOptions options, const PortResolver& ports, const Ala
     : m_options(std::move(options)), m_trendOut(trendOut), m_trends(alarms) {
     if (publishing) {
         m_publisher = std::make_unique<publish::Publisher>(std::move(*publishing));
+        m_comm.SetMaxPause(publish::Publisher::kLinePause);
         m_publisher->SetStateHandler(
             [this](publish::Publisher::State state, const std::string& text) {
                 OnPublishState(state, text);

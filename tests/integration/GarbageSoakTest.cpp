@@ -1,7 +1,6 @@
 // A minute of a noisy line.
 #include "LiveMonitor.h"
-
-#include <QFile>
+#include "ResidentMemory.h"
 
 #include <set>
 
@@ -14,20 +13,6 @@ constexpr bool kMemoryComparable = false;
 #else
 constexpr bool kMemoryComparable = true;
 #endif
-
-// Resident memory of this process in KiB.
-long ResidentKiB() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
-        if (line.startsWith("VmRSS:")) {
-            return line.mid(6).trimmed().split(' ').front().toLong();
-        }
-    }
-    return -1;
-}
 
 // What the window took from the decoded frames, other than the wave.
 struct Decoded {
@@ -60,11 +45,11 @@ TEST_F(LiveMonitorTest, GarbageForAMinuteDecodesOnlyWholeFrames) {
     Click(IDC_OPEN);
     Click(IDC_AVG_4);
     ASSERT_TRUE(WaitForFrames(500));
-    const long residentAtStart = ResidentKiB();
+    const std::uint64_t residentAtStart = ResidentKib();
 
     EXPECT_TRUE(WaitFor([&] { return sim->Wait(0ms) == 0; }, 120s));
     Idle(300ms);
-    const long residentAtEnd = ResidentKiB();
+    const std::uint64_t residentAtEnd = ResidentKib();
 
     // The last frame may have been cut in two with only its first part sent.
     EXPECT_GE(dlg->decodedFrames, kFrames - 1);
@@ -84,7 +69,7 @@ TEST_F(LiveMonitorTest, GarbageForAMinuteDecodesOnlyWholeFrames) {
     EXPECT_TRUE(decoded.average.contains("4T"));
     EXPECT_TRUE(decoded.version.contains("1.4"));
     if (kMemoryComparable) {
-        EXPECT_LT(residentAtEnd - residentAtStart, 8 * 1024)
+        EXPECT_LT(residentAtEnd, residentAtStart + 8 * 1024)
             << residentAtStart << " KiB at start, " << residentAtEnd << " KiB at the end";
     }
 }

@@ -2,6 +2,7 @@
 // follows the module simulator, a real mosquitto, the [publish] settings group, --publish and
 // its refusals.
 #include "MosquittoBroker.h"
+#include "ResidentMemory.h"
 #include "SimProcess.h"
 #include "StderrCapture.h"
 #include "Subscriber.h"
@@ -207,16 +208,6 @@ TEST_F(MonitorPublishTest, TheItemSaysTheBrokerIsUnreachableAndPublishingResumes
     EXPECT_EQ(Count(text, "unreachable") + Count(text, "lost"), 2) << text;
     EXPECT_EQ(Count(text, "publishing to 127.0.0.1:"), 2) << text;
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
-}
-
-std::uint64_t ResidentKib() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("VmRSS:", 0) == 0) {
-            return std::stoull(line.substr(6));
-        }
-    }
-    return 0;
 }
 
 class MonitorPublishFloodTest : public MonitorPublishTest {

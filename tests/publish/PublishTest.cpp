@@ -2,6 +2,7 @@
 // module simulator.
 #include "MosquittoBroker.h"
 #include "RecorderProcess.h"
+#include "ResidentMemory.h"
 #include "SimProcess.h"
 #include "Subscriber.h"
 
@@ -339,16 +340,6 @@ TEST_F(PublishTest, OverTlsTheGivenAuthorityIsTrustedAndNoOtherIs) {
     const std::string text = rec.Stderr();
     EXPECT_NE(text.find("certificate"), std::string::npos) << text;
     EXPECT_EQ(text.find("publishing to"), std::string::npos) << text;
-}
-
-std::uint64_t ResidentKib(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("VmRSS:", 0) == 0) {
-            return std::stoull(line.substr(6));
-        }
-    }
-    return 0;
 }
 
 // Frames flooding in while the broker hangs: the pleth is dropped and counted, the recorder's

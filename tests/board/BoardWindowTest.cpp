@@ -1,8 +1,8 @@
 // The board window against a real mosquitto, with simulated modules recorded and published by
 // orteva-dazi-rec: tiles appear with the values the modules sent, an alarm colours its tile, a
 // recorder killed goes offline by its last will, the event list and a module's detail.
-#include "ChildProcess.h"
 #include "MosquittoBroker.h"
+#include "RecorderProcess.h"
 #include "SimProcess.h"
 #include "Subscriber.h"
 
@@ -40,13 +40,14 @@ struct PublishedModule {
                     const std::string& module, std::vector<std::string> simOptions,
                     const fs::path& config)
         : sim(ORTEVA_SIM_EXECUTABLE, std::move(simOptions)),
-          rec({ORTEVA_REC_EXECUTABLE, "--device", sim.Path(), "--out",
+          rec(ORTEVA_REC_EXECUTABLE,
+              {"--device", sim.Path(), "--out",
                (broker.Folder() / (station + "-" + module)).string(), "--publish",
                "mqtt://rec@127.0.0.1:" + std::to_string(broker.Port()), "--password-file",
                broker.PasswordFile().string(), "--station", station, "--module", module},
               {"XDG_CONFIG_HOME=" + config.string()}) {}
     SimProcess sim;
-    ChildProcess rec;
+    RecorderProcess rec;
 };
 
 struct ModuleSetup {

@@ -1,8 +1,10 @@
 #pragma once
 
-// orteva-dazi-rec as a child process; what it prints goes to files, read when asked.
+// orteva-dazi-rec as a child process, with its own additions to the environment if given; what
+// it prints goes to files, read when asked.
 //
-//   RecorderProcess rec(ORTEVA_REC_EXECUTABLE, {"--device", sim.Path(), "--out", out});
+//   RecorderProcess rec(ORTEVA_REC_EXECUTABLE, {"--device", sim.Path(), "--out", out},
+//                       {"XDG_CONFIG_HOME=/tmp/x"});
 //   rec.Signal(SIGTERM);
 //   EXPECT_EQ(rec.Wait(), 0) << rec.Stderr();
 
@@ -22,7 +24,8 @@
 
 class RecorderProcess {
 public:
-    RecorderProcess(const std::string& executable, std::vector<std::string> options) {
+    RecorderProcess(const std::string& executable, std::vector<std::string> options,
+                    std::vector<std::string> environment = {}) {
         m_output =
             std::filesystem::temp_directory_path() /
             ("orteva-rec-output-" + std::to_string(::getpid()) + "-" + std::to_string(s_count++));
@@ -33,12 +36,11 @@ public:
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, StderrPath().c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0600);
         options.insert(options.begin(), executable);
-        std::vector<char*> argv;
-        for (std::string& option : options) {
-            argv.push_back(option.data());
+        for (char** variable = environ; *variable != nullptr; ++variable) {
+            environment.emplace_back(*variable); // the first of a name wins
         }
-        argv.push_back(nullptr);
-        if (posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+        if (posix_spawn(&m_pid, executable.c_str(), &actions, nullptr, Pointers(options).data(),
+                        Pointers(environment).data()) != 0) {
             m_pid = -1;
         }
         posix_spawn_file_actions_destroy(&actions);
@@ -78,6 +80,14 @@ public:
     std::string Stderr() const { return Contents(StderrPath()); }
 
 private:
+    static std::vector<char*> Pointers(std::vector<std::string>& texts) {
+        std::vector<char*> pointers;
+        for (std::string& text : texts) {
+            pointers.push_back(text.data());
+        }
+        pointers.push_back(nullptr);
+        return pointers;
+    }
     std::string StdoutPath() const { return m_output.string() + ".stdout"; }
     std::string StderrPath() const { return m_output.string() + ".stderr"; }
     static std::string Contents(const std::filesystem::path& path) {

@@ -6,14 +6,6 @@
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-// The sanitizers hold freed memory back and shadow every allocation: resident memory says
-// nothing about the program there.
-constexpr bool kMemoryComparable = false;
-#else
-constexpr bool kMemoryComparable = true;
-#endif
-
 // What the window took from the decoded frames, other than the wave.
 struct Decoded {
     std::set<std::uint32_t> spo2, pulseRate, pi, rrInterval;
@@ -68,7 +60,7 @@ TEST_F(LiveMonitorTest, GarbageForAMinuteDecodesOnlyWholeFrames) {
     EXPECT_LE(decoded.version.size(), 2U);
     EXPECT_TRUE(decoded.average.contains("4T"));
     EXPECT_TRUE(decoded.version.contains("1.4"));
-    if (kMemoryComparable) {
+    if (kResidentMemoryComparable) {
         EXPECT_LT(residentAtEnd, residentAtStart + 8 * 1024)
             << residentAtStart << " KiB at start, " << residentAtEnd << " KiB at the end";
     }

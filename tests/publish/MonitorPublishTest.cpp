@@ -259,7 +259,9 @@ TEST_F(MonitorPublishFloodTest, AFloodIntoAHungBrokerLeavesTheWindowResponsive) 
     // A stalled event thread would wait as long as the broker hangs.
     EXPECT_LT(longest, 2s);
     EXPECT_GT(dropped, 0u);
-    EXPECT_LT(largest - before, 64u * 1024u) << "KiB, from " << before;
+    if (kResidentMemoryComparable) {
+        EXPECT_LT(largest - before, 64u * 1024u) << "KiB, from " << before;
+    }
     EXPECT_TRUE(SpinUntil([&] { return subscriber.On(kBase + "numerics").size() >= 3; }))
         << "the seconds of the flood";
     EXPECT_TRUE(Item()->isChecked());

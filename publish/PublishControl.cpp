@@ -47,7 +47,7 @@ void PublishControl::End(Clock::time_point at) {
                   " pleth samples, " + std::to_string(m_publisher->MessagesDropped()) +
                   " numerics and events";
     }
-    m_publisher.reset(); // ends its client
+    publish::Publisher::End(std::move(m_publisher));
     m_onState(std::nullopt, dropped);
 }
 

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <future>
+#include <thread>
 
 namespace publish {
 
@@ -41,7 +43,8 @@ Publisher::Publisher(Options options)
 
 Publisher::~Publisher() {
     if (m_client != nullptr) {
-        Stop();
+        SayOffline();
+        EndClient();
     }
     m_wake.reset();
     if (m_wakeFd >= 0) {
@@ -49,22 +52,42 @@ Publisher::~Publisher() {
     }
 }
 
-void Publisher::Stop() {
-    {
-        std::unique_lock lock(m_mutex);
-        // The will is for a death; a clean end says offline itself, after what waits.
-        const Message offline{
-            Topic("status"),
-            StatusPayload("offline", m_options.identity, std::chrono::system_clock::now()), true};
-        if (m_connected && !m_saidOffline) {
-            PublishKeptLocked(offline);
-        }
-        // What was published last goes out before the goodbye, which would drop it.
-        m_allSent.wait_for(lock, kGoodbyePatience, [this] {
-            return !m_connected || (m_keptUnsent.empty() && m_plethUnsent.empty());
-        });
-        m_connected = false;
+void Publisher::End(std::unique_ptr<Publisher> publisher) {
+    if (!publisher) {
+        return;
     }
+    if (publisher->m_client != nullptr) {
+        publisher->SayOffline();
+    }
+    // What belongs to the event thread ends here; the rest may end on another.
+    publisher->m_wake.reset();
+    publisher->m_onState = nullptr;
+    auto ended = std::make_shared<std::promise<void>>();
+    const std::future<void> done = ended->get_future();
+    std::thread([publisher = std::move(publisher), ended]() mutable {
+        publisher.reset();
+        ended->set_value();
+    }).detach();
+    done.wait_for(kEndPatience);
+}
+
+void Publisher::SayOffline() {
+    std::unique_lock lock(m_mutex);
+    // The will is for a death; a clean end says offline itself, after what waits.
+    const Message offline{
+        Topic("status"),
+        StatusPayload("offline", m_options.identity, std::chrono::system_clock::now()), true};
+    if (m_connected && !m_saidOffline) {
+        PublishKeptLocked(offline);
+    }
+    // What was published last goes out before the goodbye, which would drop it.
+    m_allSent.wait_for(lock, kGoodbyePatience, [this] {
+        return !m_connected || (m_keptUnsent.empty() && m_plethUnsent.empty());
+    });
+    m_connected = false;
+}
+
+void Publisher::EndClient() {
     m_firstConnection.Stop();
     mosquitto_disconnect(m_client);
     mosquitto_loop_stop(m_client, false);

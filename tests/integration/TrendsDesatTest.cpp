@@ -66,9 +66,13 @@ TEST_F(LiveMonitorTest, DesatScenarioRaisesTheAlarmListsTheEventsAndRecordsThem)
     for (int row = 0; row < list->rowCount(); ++row) {
         listed << list->item(row, 1)->text();
     }
-    // In time order: the desaturations, listed once they ended, began before the alarm.
-    EXPECT_EQ(listed.mid(0, 4), (QStringList{"3% desaturation", "4% desaturation", "SpO2 low alarm",
-                                             "SpO2 low cleared"}))
+    // In time order: the desaturations, listed once they ended, began before the alarm. On a
+    // loaded machine both may begin in the same second, and then stand either way.
+    QStringList desaturations = listed.mid(0, 2);
+    desaturations.sort();
+    EXPECT_EQ(desaturations, (QStringList{"3% desaturation", "4% desaturation"}))
+        << listed.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(listed.mid(2, 2), (QStringList{"SpO2 low alarm", "SpO2 low cleared"}))
         << listed.join(QStringLiteral(" | ")).toStdString();
     // CLOSE ends the trends' connection and its recording; the files are whole once the
     // recording is let go.

@@ -3,6 +3,7 @@
 // its refusals.
 #include "MosquittoBroker.h"
 #include "ResidentMemory.h"
+#include "SilentHost.h"
 #include "SimProcess.h"
 #include "StderrCapture.h"
 #include "Subscriber.h"
@@ -266,6 +267,27 @@ TEST_F(MonitorPublishFloodTest, AFloodIntoAHungBrokerLeavesTheWindowResponsive) 
         << "the seconds of the flood";
     EXPECT_TRUE(Item()->isChecked());
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
+}
+
+// A broker's host that drops every packet holds libmosquitto's thread in its connect for
+// minutes; turning publishing off must not wait for it.
+TEST_F(MonitorPublishTest, TurningPublishingOffDoesNotWaitForAHostThatDropsItsPackets) {
+    SilentHost silent;
+    publish::PublishRequest request = Request();
+    request.url = "mqtt://rec@127.0.0.1:" + std::to_string(silent.Port());
+    Companions(CheckedPublishing(request), true);
+    Open();
+    for (const auto end = Clock::now() + 2s; Clock::now() < end;) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    const auto off = Clock::now();
+    Item()->toggle();
+    const auto took = Clock::now() - off;
+    std::printf("turning publishing off, the broker's host silent: %.1f ms\n",
+                std::chrono::duration<double, std::milli>(took).count());
+    EXPECT_LT(took, 2s);
+    EXPECT_FALSE(Item()->isChecked());
+    EXPECT_EQ(companions->Publish().Control().Running(), nullptr);
 }
 
 TEST_F(MonitorPublishTest, ARefusedLoginIsShownOnTheItemAndOnStderr) {

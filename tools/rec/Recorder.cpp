@@ -75,7 +75,7 @@ Recorder::~Recorder() {
 void Recorder::StopPublishing() {
     if (m_publisher) {
         m_connection.Observers().Remove(m_publisher.get());
-        m_publisher.reset(); // says offline
+        publish::Publisher::End(std::move(m_publisher)); // says offline
     }
 }
 

@@ -32,6 +32,17 @@ BoardSubscriber::~BoardSubscriber() {
     mosquitto_destroy(m_client);
 }
 
+void BoardSubscriber::End(std::unique_ptr<BoardSubscriber> subscriber) {
+    {
+        std::lock_guard lock(subscriber->m_mutex);
+        subscriber->m_ending = true;
+    }
+    // On the event thread, with what it was still to be handed.
+    subscriber->m_eventThread.reset();
+    publish::EndOnItsOwn([ending = std::shared_ptr<BoardSubscriber>(
+                              std::move(subscriber))]() mutable { ending.reset(); });
+}
+
 std::string BoardSubscriber::Refusal(const Options& options) {
     if (std::string refusal = publish::ClearTextRefusal(options.url, options.password.has_value());
         !refusal.empty()) {
@@ -110,10 +121,10 @@ void BoardSubscriber::OnMessage(mosquitto*, void* self, const void* raw) {
          std::string(static_cast<const char*>(message.payload),
                      static_cast<std::size_t>(std::max(message.payloadlen, 0))),
          message.retain});
-    if (!subscriber.m_deliveryPosted) {
+    if (!subscriber.m_deliveryPosted && !subscriber.m_ending) {
         subscriber.m_deliveryPosted = true;
         QMetaObject::invokeMethod(
-            &subscriber.m_eventThread, [&subscriber] { subscriber.Deliver(); },
+            subscriber.m_eventThread.get(), [&subscriber] { subscriber.Deliver(); },
             Qt::QueuedConnection);
     }
 }
@@ -131,15 +142,13 @@ void BoardSubscriber::Deliver() {
 }
 
 void BoardSubscriber::Tell(State state, std::string text) {
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_told && m_told->first == state && m_told->second == text) {
-            return;
-        }
-        m_told = {state, text};
+    std::lock_guard lock(m_mutex);
+    if (m_ending || (m_told && m_told->first == state && m_told->second == text)) {
+        return;
     }
+    m_told = {state, text};
     QMetaObject::invokeMethod(
-        &m_eventThread,
+        m_eventThread.get(),
         [this, state, text = std::move(text)] {
             if (m_onState) {
                 m_onState(state, text);

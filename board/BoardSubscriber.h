@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -47,6 +48,9 @@ public:
 
     // A reason when the options cannot be used (a password in clear text...).
     static std::string Refusal(const Options& options);
+    // Ends `subscriber` on the event thread without waiting there long for a broker that does
+    // not answer: its client ends as publish::EndOnItsOwn does, and nothing more is handed over.
+    static void End(std::unique_ptr<BoardSubscriber> subscriber);
 
     void SetMessagesHandler(MessagesHandler handler) { m_onMessages = std::move(handler); }
     void SetStateHandler(StateHandler handler) { m_onState = std::move(handler); }
@@ -67,11 +71,13 @@ private:
     mosquitto* m_client = nullptr;
     MessagesHandler m_onMessages;
     StateHandler m_onState;
-    QObject m_eventThread; // where messages and state changes are handed
+    // Where messages and state changes are handed; gone once the subscriber is ending.
+    std::unique_ptr<QObject> m_eventThread = std::make_unique<QObject>();
 
     std::mutex m_mutex; // guards what follows, shared with the network thread
     std::vector<ReceivedMessage> m_waiting;
     bool m_deliveryPosted = false;
+    bool m_ending = false;
     std::optional<std::pair<State, std::string>> m_told;
     publish::FirstConnection m_firstConnection;
     std::atomic<std::uint64_t> m_dropped{0};

@@ -3,6 +3,8 @@
 #include <mosquitto.h>
 
 #include <algorithm>
+#include <future>
+#include <memory>
 
 namespace publish {
 
@@ -35,6 +37,16 @@ std::string SetUpBrokerLogin(mosquitto* client, const BrokerUrl& url,
         return "cannot set the MQTT client up: " + std::string(mosquitto_strerror(result));
     }
     return {};
+}
+
+void EndOnItsOwn(std::function<void()> end) {
+    auto ended = std::make_shared<std::promise<void>>();
+    const std::future<void> done = ended->get_future();
+    std::thread([end = std::move(end), ended] {
+        end();
+        ended->set_value();
+    }).detach();
+    done.wait_for(kEndPatience);
 }
 
 void FirstConnection::Start(mosquitto* client, const BrokerUrl& url, int keepAliveSeconds,

@@ -27,6 +27,13 @@ std::string BrokerAddress(const BrokerUrl& url);
 std::string SetUpBrokerLogin(mosquitto* client, const BrokerUrl& url,
                              const std::optional<std::string>& password, const std::string& caFile);
 
+// Runs `end`, which ends a client of the broker, on a thread of its own, and waits for it up to
+// kEndPatience. Ending a client waits for libmosquitto's thread, and a connection being made to a
+// host that drops its packets holds that thread until the system gives up on it, minutes later:
+// the caller goes on meanwhile, so nothing of its own may be left for the client to reach.
+inline constexpr std::chrono::milliseconds kEndPatience{200};
+void EndOnItsOwn(std::function<void()> end);
+
 // libmosquitto reconnects by itself only once a connection has begun. The first one, with its
 // name lookup, is tried on a thread of its own, and again after a growing delay, until it has
 // begun, the TLS handshake has failed (which does not mend itself), or Stop is called.

@@ -11,8 +11,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <future>
-#include <thread>
 
 namespace publish {
 
@@ -62,13 +60,8 @@ void Publisher::End(std::unique_ptr<Publisher> publisher) {
     // What belongs to the event thread ends here; the rest may end on another.
     publisher->m_wake.reset();
     publisher->m_onState = nullptr;
-    auto ended = std::make_shared<std::promise<void>>();
-    const std::future<void> done = ended->get_future();
-    std::thread([publisher = std::move(publisher), ended]() mutable {
-        publisher.reset();
-        ended->set_value();
-    }).detach();
-    done.wait_for(kEndPatience);
+    EndOnItsOwn(
+        [ending = std::shared_ptr<Publisher>(std::move(publisher))]() mutable { ending.reset(); });
 }
 
 void Publisher::SayOffline() {

@@ -63,13 +63,10 @@ public:
     // A reason when the options cannot be used (a password in clear text, a bad topic level...).
     static std::string Refusal(const Options& options);
 
-    // Ends `publisher` on the event thread without waiting there for a broker that does not
-    // answer. It says offline as the destructor does; then libmosquitto's threads end on a thread
-    // of their own, waited for up to kEndPatience. A connection being made to a host that drops
-    // its packets holds libmosquitto's thread until the system gives up on it, minutes later: the
-    // publisher lives on until then, telling nothing.
+    // Ends `publisher` on the event thread without waiting there long for a broker that does not
+    // answer: it says offline as the destructor does, then ends its client as EndOnItsOwn does,
+    // living on meanwhile and telling nothing.
     static void End(std::unique_ptr<Publisher> publisher);
-    static constexpr std::chrono::milliseconds kEndPatience{200};
 
     void SetStateHandler(StateHandler handler) { m_onState = std::move(handler); }
     // Starts talking to the broker; a reason when libmosquitto refuses the options.

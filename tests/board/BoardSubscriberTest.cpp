@@ -1,6 +1,7 @@
 // The board's subscription against a real mosquitto: retained and live messages reach the event
 // thread, other topics do not, a broker that goes away is told and come back to by itself.
 #include "MosquittoBroker.h"
+#include "SilentHost.h"
 
 #include "board/BoardSubscriber.h"
 
@@ -8,6 +9,9 @@
 
 #include <gtest/gtest.h>
 #include <mosquitto.h>
+
+#include <chrono>
+#include <cstdio>
 
 namespace {
 using board::BoardSubscriber;
@@ -124,6 +128,29 @@ TEST(BoardSubscriberTest, AWrongPasswordIsRefused) {
     ASSERT_EQ(subscriber.Start(), "");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !seen.states.empty(); }, 10000));
     EXPECT_EQ(seen.states.front(), BoardSubscriber::State::Refused);
+}
+
+// A broker's host that drops every packet holds libmosquitto's thread in its connect for
+// minutes; ending the board must not wait for it, and nothing is handed over afterwards.
+TEST(BoardSubscriberTest, EndingDoesNotWaitForAHostThatDropsItsPackets) {
+    SilentHost silent;
+    std::string reason;
+    auto subscriber = std::make_unique<BoardSubscriber>(BoardSubscriber::Options{
+        *publish::ParseBrokerUrl("mqtt://127.0.0.1:" + std::to_string(silent.Port()), reason),
+        std::nullopt, ""});
+    Seen seen;
+    Follow(*subscriber, seen);
+    ASSERT_EQ(subscriber->Start(), "");
+    QTest::qWait(2000);
+    const auto start = std::chrono::steady_clock::now();
+    BoardSubscriber::End(std::move(subscriber));
+    const auto took = std::chrono::steady_clock::now() - start;
+    std::printf("ending the board's subscription, the broker's host silent: %.1f ms\n",
+                std::chrono::duration<double, std::milli>(took).count());
+    EXPECT_LT(took, std::chrono::seconds(2));
+    const std::size_t told = seen.states.size();
+    QTest::qWait(200);
+    EXPECT_EQ(seen.states.size(), told);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <QApplication>
 
 #include <cstdio>
+#include <memory>
 
 int main(int argc, char* argv[]) {
     const std::vector<std::string_view> arguments(argv + 1, argv + argc);
@@ -38,18 +39,20 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setWindowIcon(LoadBoardIcon());
     board::BoardWindow window(options->url.prefix);
-    board::BoardSubscriber subscriber(*options);
-    subscriber.SetMessagesHandler([&window](std::vector<board::ReceivedMessage> messages) {
+    auto subscriber = std::make_unique<board::BoardSubscriber>(*options);
+    subscriber->SetMessagesHandler([&window](std::vector<board::ReceivedMessage> messages) {
         window.Receive(std::move(messages));
     });
-    subscriber.SetStateHandler(
+    subscriber->SetStateHandler(
         [&window](board::BoardSubscriber::State state, const std::string& text) {
             window.BrokerState(state, text);
         });
-    if (const std::string failure = subscriber.Start(); !failure.empty()) {
+    if (const std::string failure = subscriber->Start(); !failure.empty()) {
         std::fprintf(stderr, "orteva-dazi-board: %s\n", failure.c_str());
         return 1;
     }
     window.show();
-    return app.exec();
+    const int status = app.exec();
+    board::BoardSubscriber::End(std::move(subscriber));
+    return status;
 }

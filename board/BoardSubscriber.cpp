@@ -37,7 +37,7 @@ void BoardSubscriber::End(std::unique_ptr<BoardSubscriber> subscriber) {
         std::lock_guard lock(subscriber->m_mutex);
         subscriber->m_ending = true;
     }
-    // On the event thread, with what it was still to be handed.
+    // Deleted on the event thread, it takes along what was posted to it and not yet handed over.
     subscriber->m_eventThread.reset();
     publish::EndOnItsOwn([ending = std::shared_ptr<BoardSubscriber>(
                               std::move(subscriber))]() mutable { ending.reset(); });

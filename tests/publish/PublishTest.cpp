@@ -347,15 +347,18 @@ TEST_F(PublishTest, OverTlsTheGivenAuthorityIsTrustedAndNoOtherIs) {
 // published.
 TEST_F(PublishTest, AFloodIntoAHungBrokerCostsPlethOnlyAndNoMemory) {
     // The flood starts with the recorder's first command; a finger taken off and put back now
-    // and then gives events all through it.
+    // and then gives events all through it. The recorder opens the module through a link of the
+    // test's own: once the flood ends and the link goes, it tries again and finds nothing, where
+    // the port's own name may by then be another test's port.
+    const std::string link = (m_broker.Folder() / "module").string();
     SimProcess sim(ORTEVA_SIM_EXECUTABLE, {"--flood", "--frames", "100000", "--start-on-command",
-                                           "--script", "normal:40,finger-off:20"});
+                                           "--script", "normal:40,finger-off:20", "--link", link});
     Subscriber subscriber(m_broker.Port(), "flood");
     ASSERT_TRUE(subscriber.WaitFor([](const auto&) { return true; }));
     std::this_thread::sleep_for(300ms); // subscribed
     // It takes the recorder's connection but answers nothing.
     ::kill(m_broker.Pid(), SIGSTOP);
-    RecProcess rec(OptionsFor(sim.Path(), {"--avg", "4", "--reconnect"}));
+    RecProcess rec(OptionsFor(link, {"--avg", "4", "--reconnect"}));
     std::this_thread::sleep_for(300ms);
     const std::uint64_t before = ResidentKib(rec.Pid());
     std::uint64_t largest = before;
